@@ -1,0 +1,23 @@
+// Turning the rows of the list into one clipboard text.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace spisator::core {
+
+// Gives row `index`; the view needs to stay valid only until the next call.
+using RowReader = std::function<std::u16string_view(std::size_t index)>;
+
+// r0 + separator + r1 + ... + separator + rN-1; one row alone; no rows give the empty text.
+std::u16string JoinRows(std::size_t rowCount, const RowReader& row, std::u16string_view separator);
+std::u16string JoinRows(const std::vector<std::u16string>& rows, std::u16string_view separator);
+
+// Every row followed by CR LF, the last one included; no rows give the empty text.
+std::u16string JoinRowsAsLines(std::size_t rowCount, const RowReader& row);
+std::u16string JoinRowsAsLines(const std::vector<std::u16string>& rows);
+
+}  // namespace spisator::core

@@ -1,0 +1,172 @@
+#include "core/scan.h"
+
+#include "core/size_label.h"
+#include "core/text.h"
+
+namespace spisator::core {
+
+namespace {
+
+char16_t LowerUnit(char16_t unit) {
+  return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
+}
+
+// LowerCase(text) == lowerTarget without building the folded copy; runs once or more per entry.
+bool EqualsIgnoringAsciiCase(std::u16string_view text, std::u16string_view lowerTarget) {
+  if (text.size() != lowerTarget.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (LowerUnit(text[i]) != lowerTarget[i]) return false;
+  }
+  return true;
+}
+
+bool IsHiddenSystemFolder(std::u16string_view name) {
+  // With ASCII-only folding, upper-case and lower-case comparisons pick the same names.
+  return EqualsIgnoringAsciiCase(name, u"$recycle.bin") ||
+         EqualsIgnoringAsciiCase(name, u"recycler") ||
+         EqualsIgnoringAsciiCase(name, u"system volume information") ||
+         EqualsIgnoringAsciiCase(name, u"$winreagent");
+}
+
+// Names from other file systems may hold these and would otherwise break out of the anchor.
+void AppendEscaped(std::u16string& out, std::u16string_view text) {
+  for (char16_t unit : text) {
+    switch (unit) {
+      case u'"':
+        out += u"&quot;";
+        break;
+      case u'<':
+        out += u"&lt;";
+        break;
+      case u'>':
+        out += u"&gt;";
+        break;
+      default:
+        out.push_back(unit);
+        break;
+    }
+  }
+}
+
+class EnumerationCloser {
+ public:
+  explicit EnumerationCloser(DirectoryEnumeration& enumeration) : enumeration_(enumeration) {}
+  ~EnumerationCloser() { enumeration_.FindClose(); }
+  EnumerationCloser(const EnumerationCloser&) = delete;
+  EnumerationCloser& operator=(const EnumerationCloser&) = delete;
+
+ private:
+  DirectoryEnumeration& enumeration_;
+};
+
+class FolderScan {
+ public:
+  FolderScan(std::u16string_view folderPath, const ScanOptions& options, FileSizeLookup& sizes,
+             RowSink& sink)
+      : options_(options), sizes_(sizes), sink_(sink), path_(folderPath) {
+    path_ += u'\\';
+    folderLength_ = path_.size();
+    // Folded once here; the comparison per file is then against ready text.
+    lowerFilters_.reserve(options.extensionLines.size());
+    for (const std::u16string& line : options.extensionLines) {
+      lowerFilters_.push_back(LowerCase(u"." + line));
+    }
+  }
+
+  void Visit(std::u16string_view name, std::uint32_t attributes) {
+    path_.resize(folderLength_);
+    path_ += name;
+    ComposeBasicLine(name);
+
+    const bool isFolder = (attributes & kAttributeDirectory) != 0;
+    if (!isFolder && !options_.listFolders && !EqualsIgnoringAsciiCase(name, u"desktop.ini")) {
+      VisitFile(name);
+    } else if (isFolder) {
+      VisitFolder(name);
+    }
+  }
+
+ private:
+  void ComposeBasicLine(std::u16string_view name) {
+    line_.clear();
+    if (options_.numbered) line_ += IntToText(counter_);
+    line_ += options_.prefix;
+    line_ += name;
+    line_ += options_.suffix;
+  }
+
+  void VisitFile(std::u16string_view name) {
+    const std::u16string extension = ExtractFileExt(name);
+    if (!options_.numbered && options_.anchorForm) {
+      const std::u16string_view anchorText =
+          options_.anchorWithoutExtension ? name.substr(0, name.size() - extension.size()) : name;
+      line_.clear();
+      line_ += options_.prefix;
+      AppendEscaped(line_, name);
+      line_ += u"\">";
+      AppendEscaped(line_, anchorText);
+      line_ += u"</a>";
+      line_ += options_.suffix;
+    }
+
+    if (lowerFilters_.empty()) {
+      AddFileRow();
+      return;
+    }
+    const std::u16string lowerExtension = LowerCase(extension);
+    bool excluded = false;
+    // Every line is tried: in inclusion mode a file is listed once per line that names it.
+    for (const std::u16string& filter : lowerFilters_) {
+      if (filter != lowerExtension) continue;
+      if (options_.excludeExtensions) {
+        excluded = true;
+      } else {
+        AddFileRow();
+      }
+    }
+    if (options_.excludeExtensions && !excluded) AddFileRow();
+  }
+
+  void VisitFolder(std::u16string_view name) {
+    if (!options_.listFolders) return;
+    if (name == u"." || name == u"..") return;
+    if (!options_.includeSystemFolders && IsHiddenSystemFolder(name)) return;
+    sink_.AddRow(line_, kNoSizeLabel);
+    ++counter_;
+  }
+
+  void AddFileRow() {
+    // Asked again on every add: the file may change between two copies of its row.
+    sink_.AddRow(line_, FormatSizeLabel(sizes_.QueryFileSize(path_), options_.decimalSeparator));
+    ++counter_;
+  }
+
+  const ScanOptions& options_;
+  FileSizeLookup& sizes_;
+  RowSink& sink_;
+  std::vector<std::u16string> lowerFilters_;
+  std::u16string path_;
+  std::size_t folderLength_ = 0;
+  std::u16string line_;
+  int counter_ = 1;
+};
+
+}  // namespace
+
+void ScanFolder(std::u16string_view folderPath, const ScanOptions& options,
+                DirectoryEnumeration& enumeration, FileSizeLookup& sizes, RowSink& sink) {
+  FolderScan scan(folderPath, options, sizes, sink);
+
+  // The folder is used as given: a root "C:\" yields "C:\\*.*", which the system accepts.
+  std::u16string pattern(folderPath);
+  pattern += u"\\*.*";
+  DirectoryEntry entry;
+  if (!enumeration.FindFirst(pattern, entry)) return;
+
+  const EnumerationCloser closer(enumeration);
+  do {
+    scan.Visit(entry.name, entry.attributes);
+  } while (enumeration.FindNext(entry));
+}
+
+}  // namespace spisator::core

@@ -1,0 +1,26 @@
+// Text helpers with the folding and extension rules of the listing.
+// Case folding touches ASCII letters only; everything else compares code unit by code unit.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace spisator::core {
+
+// 'a'..'z' become 'A'..'Z'; every other code unit stays as it is.
+std::u16string UpperCase(std::u16string_view text);
+
+// 'A'..'Z' become 'a'..'z'; every other code unit stays as it is.
+std::u16string LowerCase(std::u16string_view text);
+
+// The text from the last '.' to the end, the dot included, when the last of '.', '\\' and ':'
+// in the name is a '.'; otherwise empty.
+std::u16string ExtractFileExt(std::u16string_view name);
+
+// The code units of `text` in the opposite order.
+std::u16string ReverseText(std::u16string_view text);
+
+// Decimal text of a signed 32-bit number ("%i").
+std::u16string IntToText(int value);
+
+}  // namespace spisator::core

@@ -1,0 +1,475 @@
+#include "core/scan.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace spisator::core {
+namespace {
+
+constexpr std::uint32_t kDir = kAttributeDirectory;
+constexpr std::uint32_t kHidden = 0x2;
+constexpr std::uint32_t kSystem = 0x4;
+constexpr std::uint32_t kArchive = 0x20;
+
+constexpr std::u16string_view kFolder = u"D:\\dir";
+
+std::u16string InFolder(std::u16string_view name) {
+  return std::u16string(kFolder) + u"\\" + std::u16string(name);
+}
+
+struct Entry {
+  std::u16string name;
+  std::uint32_t attributes = 0;
+};
+
+// Hands out every name from one buffer that the next call overwrites, as the real one does.
+class FakeEnumeration : public DirectoryEnumeration {
+ public:
+  explicit FakeEnumeration(const std::vector<Entry>& entries) : entries_(entries) {}
+
+  bool FindFirst(std::u16string_view pattern, DirectoryEntry& entry) override {
+    pattern_ = pattern;
+    started_ = true;
+    return Next(entry);
+  }
+  bool FindNext(DirectoryEntry& entry) override {
+    if (!started_ || closes_ > 0 || next_ == 0) ADD_FAILURE() << "FindNext out of turn";
+    return Next(entry);
+  }
+  void FindClose() override { ++closes_; }
+
+  const std::u16string& pattern() const { return pattern_; }
+  int closes() const { return closes_; }
+  bool opened() const { return started_ && next_ > 0; }
+
+ private:
+  bool Next(DirectoryEntry& entry) {
+    if (next_ == entries_.size()) return false;
+    const Entry& e = entries_[next_++];
+    current_ = e.name;
+    current_.shrink_to_fit();
+    entry.name = current_;
+    entry.attributes = e.attributes;
+    return true;
+  }
+
+  const std::vector<Entry>& entries_;
+  std::size_t next_ = 0;
+  bool started_ = false;
+  int closes_ = 0;
+  std::u16string pattern_;
+  std::u16string current_;
+};
+
+// Path -> the sizes its successive lookups report (the last one repeats); 0 for other paths.
+using Sizes = std::map<std::u16string, std::vector<std::uint64_t>>;
+
+class FakeSizes : public FileSizeLookup {
+ public:
+  explicit FakeSizes(const Sizes& sizes, std::u16string throwFor = {})
+      : sizes_(sizes), throwFor_(std::move(throwFor)) {}
+
+  std::uint64_t QueryFileSize(std::u16string_view path) override {
+    const std::u16string key(path);
+    asked_.push_back(key);
+    if (key == throwFor_) throw std::runtime_error("size lookup failed");
+    const auto found = sizes_.find(key);
+    if (found == sizes_.end() || found->second.empty()) return 0;
+    const std::size_t turn = askedBefore_[key]++;
+    return found->second[std::min(turn, found->second.size() - 1)];
+  }
+
+  const std::vector<std::u16string>& asked() const { return asked_; }
+
+ private:
+  const Sizes& sizes_;
+  std::u16string throwFor_;
+  std::map<std::u16string, std::size_t> askedBefore_;
+  std::vector<std::u16string> asked_;
+};
+
+using Row = std::pair<std::u16string, std::u16string>;  // line, size label
+
+class RecordingSink : public RowSink {
+ public:
+  explicit RecordingSink(std::size_t throwAtRow = SIZE_MAX) : throwAtRow_(throwAtRow) {}
+
+  void AddRow(std::u16string_view line, std::u16string_view sizeLabel) override {
+    if (rows_.size() == throwAtRow_) throw std::runtime_error("sink failed");
+    rows_.emplace_back(line, sizeLabel);
+  }
+
+  const std::vector<Row>& rows() const { return rows_; }
+
+ private:
+  std::size_t throwAtRow_;
+  std::vector<Row> rows_;
+};
+
+struct ScanRun {
+  std::vector<Row> rows;
+  std::vector<std::u16string> asked;
+  std::u16string pattern;
+  int closes = 0;
+
+  std::vector<std::u16string> Lines() const {
+    std::vector<std::u16string> lines;
+    for (const Row& row : rows) lines.push_back(row.first);
+    return lines;
+  }
+};
+
+ScanRun Scan(const std::vector<Entry>& entries, const ScanOptions& options, const Sizes& sizes = {},
+             std::u16string_view folder = kFolder) {
+  FakeEnumeration enumeration(entries);
+  FakeSizes lookup(sizes);
+  RecordingSink sink;
+  ScanFolder(folder, options, enumeration, lookup, sink);
+  // Closed exactly when it was opened, whatever the scan listed.
+  EXPECT_EQ(enumeration.closes(), enumeration.opened() ? 1 : 0);
+  return {sink.rows(), lookup.asked(), enumeration.pattern(), enumeration.closes()};
+}
+
+// Option bits for compact tables; everything else keeps the defaults of ScanOptions.
+enum OptionBits : unsigned {
+  kFiles = 0,
+  kFolders = 1u << 0,
+  kSystemFolders = 1u << 1,
+  kNumbered = 1u << 2,
+  kAnchor = 1u << 3,
+  kAnchorKeepsExtension = 1u << 4,
+  kExclude = 1u << 5,
+};
+
+ScanOptions Options(unsigned bits, std::u16string prefix = {}, std::u16string suffix = {}) {
+  ScanOptions options;
+  options.listFolders = (bits & kFolders) != 0;
+  options.includeSystemFolders = (bits & kSystemFolders) != 0;
+  options.numbered = (bits & kNumbered) != 0;
+  options.anchorForm = (bits & kAnchor) != 0;
+  options.anchorWithoutExtension = (bits & kAnchorKeepsExtension) == 0;
+  options.excludeExtensions = (bits & kExclude) != 0;
+  options.prefix = std::move(prefix);
+  options.suffix = std::move(suffix);
+  return options;
+}
+
+ScanOptions WithLines(unsigned bits, std::vector<std::u16string> extensionLines) {
+  ScanOptions options = Options(bits);
+  options.extensionLines = std::move(extensionLines);
+  return options;
+}
+
+ScanOptions WithSeparator(unsigned bits, std::u16string decimalSeparator) {
+  ScanOptions options = Options(bits);
+  options.decimalSeparator = std::move(decimalSeparator);
+  return options;
+}
+
+TEST(ScanFolder, EntryLineForms) {
+  const std::u16string kHref = u"<a href=\"";
+  const struct {
+    const char* name;
+    ScanOptions options;
+    Entry entry;
+    std::u16string line;
+  } cases[] = {
+      {"plain file", Options(kFiles, u"[", u"]"), {u"a.txt"}, u"[a.txt]"},
+      {"plain folder", Options(kFolders, u"[", u"]"), {u"docs", kDir}, u"[docs]"},
+      {"numbered file, number before the prefix",
+       Options(kFiles | kNumbered, u"[", u"]"),
+       {u"a.txt"},
+       u"1[a.txt]"},
+      {"numbered folder", Options(kFolders | kNumbered, u"[", u"]"), {u"docs", kDir}, u"1[docs]"},
+      {"anchor without extension",
+       Options(kAnchor, kHref, u"<br>"),
+       {u"report.pdf"},
+       u"<a href=\"report.pdf\">report</a><br>"},
+      {"anchor with extension",
+       Options(kAnchor | kAnchorKeepsExtension, kHref, u"<br>"),
+       {u"report.pdf"},
+       u"<a href=\"report.pdf\">report.pdf</a><br>"},
+      {"anchor drops the last extension only",
+       Options(kAnchor, kHref),
+       {u"archive.tar.gz"},
+       u"<a href=\"archive.tar.gz\">archive.tar</a>"},
+      {"anchor of a name without extension",
+       Options(kAnchor, kHref),
+       {u"README"},
+       u"<a href=\"README\">README</a>"},
+      {"anchor of a dot file is empty",
+       Options(kAnchor, kHref),
+       {u".gitignore"},
+       u"<a href=\".gitignore\"></a>"},
+      {"anchor of a name ending in a dot",
+       Options(kAnchor, kHref),
+       {u"name."},
+       u"<a href=\"name.\">name</a>"},
+      {"numbered turns the anchor off",
+       Options(kNumbered | kAnchor, u"[", u"]"),
+       {u"report.pdf"},
+       u"1[report.pdf]"},
+      // The default drops the extension; without the anchor form that must change nothing.
+      {"without-extension alone changes nothing",
+       Options(kFiles, u"[", u"]"),
+       {u"report.pdf"},
+       u"[report.pdf]"},
+      {"folders never take the anchor form",
+       Options(kFolders | kAnchor, u"[", u"]"),
+       {u"docs.d", kDir},
+       u"[docs.d]"},
+      {"anchor escapes quote and angle brackets, not ampersand",
+       Options(kAnchor, u"<a t=\"<&>\" href=\"", u"\"<>"),
+       {u"a\"b<c>&d.txt"},
+       u"<a t=\"<&>\" href=\"a&quot;b&lt;c&gt;&d.txt\">a&quot;b&lt;c&gt;&d</a>\"<>"},
+      {"anchor text is cut before escaping",
+       Options(kAnchor, kHref),
+       {u"x.<b>"},
+       u"<a href=\"x.&lt;b&gt;\">x</a>"},
+      {"anchor with extension escapes both parts",
+       Options(kAnchor | kAnchorKeepsExtension, kHref),
+       {u"<q>.txt"},
+       u"<a href=\"&lt;q&gt;.txt\">&lt;q&gt;.txt</a>"},
+      {"plain file line is not escaped",
+       Options(kFiles, u"[", u"]"),
+       {u"a\"<>&.txt"},
+       u"[a\"<>&.txt]"},
+      {"numbered line is not escaped",
+       Options(kNumbered | kAnchor),
+       {u"a\"<>&.txt"},
+       u"1a\"<>&.txt"},
+      {"folder line is not escaped", Options(kFolders | kAnchor), {u"<d>\"", kDir}, u"<d>\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Scan({c.entry}, c.options).Lines(), std::vector<std::u16string>{c.line}) << c.name;
+  }
+}
+
+// Unsorted on purpose: rows must come in this order.
+const std::vector<Entry> kMixedFolder = {
+    {u".", kDir},
+    {u"..", kDir},
+    {u"zeta.txt", kArchive},
+    {u"$Recycle.Bin", kDir | kHidden | kSystem},
+    {u"Desktop.INI", kHidden | kSystem | kArchive},
+    {u"recycler", kDir | kHidden | kSystem},
+    {u"alpha.doc"},
+    {u"System Volume Information", kDir | kHidden | kSystem},
+    {u"Recovery", kDir | kHidden | kSystem},
+    {u"desktop.ini", kDir},
+    {u"$WinREAgent", kDir},
+    {u".hidden", kDir | kHidden},
+    {u"$RECYCLE.BIN.old", kDir},
+    {u"RECYCLERS", kDir},
+    {u"desktop.ini.bak", kHidden},
+    {u"Docs", kDir},
+    {u"hidden.txt", kHidden | kSystem},
+};
+
+TEST(ScanFolder, WhichEntriesBecomeRows) {
+  using Lines = std::vector<std::u16string>;
+  const Lines files = {u"zeta.txt", u"alpha.doc", u"desktop.ini.bak", u"hidden.txt"};
+  const Lines folders = {u"Recovery",         u"desktop.ini", u".hidden",
+                         u"$RECYCLE.BIN.old", u"RECYCLERS",   u"Docs"};
+  const struct {
+    const char* name;
+    ScanOptions options;
+    Lines lines;
+  } cases[] = {
+      {"files, without desktop.ini and folders", Options(kFiles), files},
+      {"files ignore the system folder switch", Options(kSystemFolders), files},
+      {"files numbered by listed rows only",
+       Options(kNumbered),
+       {u"1zeta.txt", u"2alpha.doc", u"3desktop.ini.bak", u"4hidden.txt"}},
+      {"folders, without system folders", Options(kFolders), folders},
+      {"folders numbered by listed rows only",
+       Options(kFolders | kNumbered),
+       {u"1Recovery", u"2desktop.ini", u"3.hidden", u"4$RECYCLE.BIN.old", u"5RECYCLERS", u"6Docs"}},
+      {"folders with system folders",
+       Options(kFolders | kSystemFolders),
+       {u"$Recycle.Bin", u"recycler", u"System Volume Information", u"Recovery", u"desktop.ini",
+        u"$WinREAgent", u".hidden", u"$RECYCLE.BIN.old", u"RECYCLERS", u"Docs"}},
+      {"folders ignore the extension filter", WithLines(kFolders, {u"txt"}), folders},
+      {"folders ignore exclusion", WithLines(kFolders | kExclude, {u"old"}), folders},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Scan(kMixedFolder, c.options).Lines(), c.lines) << c.name;
+}
+
+TEST(ScanFolder, SystemFolderNamesInAnyAsciiCase) {
+  const std::vector<Entry> entries = {
+      {u"$RECYCLE.BIN", kDir},
+      {u"$recycle.bin", kDir},
+      {u"RECYCLER", kDir},
+      {u"ReCyClEr", kDir},
+      {u"SYSTEM VOLUME INFORMATION", kDir},
+      {u"system volume information", kDir},
+      {u"$WINREAGENT", kDir},
+      {u"$winreagent", kDir},
+      // Only ASCII letters fold, so these are other names.
+      {u"RECYCL\u00c9R", kDir},
+      {u"$W\u0130NREAGENT", kDir},
+  };
+  EXPECT_EQ(Scan(entries, Options(kFolders)).Lines(),
+            (std::vector<std::u16string>{u"RECYCL\u00c9R", u"$W\u0130NREAGENT"}));
+}
+
+TEST(ScanFolder, ExtensionFilter) {
+  const std::u16string kOw = u"x.\u00f3w";
+  const std::vector<Entry> entries = {
+      {u".", kDir}, {u"..", kDir}, {u"a.txt"}, {u"c.doc"},          {u"B.TxT"},
+      {u"README"},  {u"name."},    {kOw},      {u"archive.tar.gz"}, {u"folder.txt", kDir},
+  };
+  using Lines = std::vector<std::u16string>;
+  const Lines all = {u"a.txt", u"c.doc", u"B.TxT", u"README", u"name.", kOw, u"archive.tar.gz"};
+  const struct {
+    const char* name;
+    unsigned mode;
+    Lines extensionLines;
+    Lines lines;
+  } cases[] = {
+      {"no lines, inclusion", kFiles, {}, all},
+      {"no lines, exclusion", kExclude, {}, all},
+      {"case-blind", kFiles, {u"TXT"}, {u"a.txt", u"B.TxT"}},
+      {"typed dot never matches", kFiles, {u".txt"}, {}},
+      {"trailing blank is kept", kFiles, {u"txt "}, {}},
+      {"leading blank is kept", kFiles, {u" txt"}, {}},
+      {"empty line matches a trailing dot only", kFiles, {u""}, {u"name."}},
+      {"last extension only", kFiles, {u"tar.gz"}, {}},
+      {"last extension matches", kFiles, {u"gz"}, {u"archive.tar.gz"}},
+      {"non-ASCII letters are not folded", kFiles, {u"\u00d3W"}, {}},
+      {"ASCII folded beside non-ASCII", kFiles, {u"\u00f3W"}, {kOw}},
+      {"several lines keep the folder's order",
+       kFiles,
+       {u"doc", u"txt"},
+       {u"a.txt", u"c.doc", u"B.TxT"}},
+      {"a file is listed once per matching line",
+       kFiles,
+       {u"txt", u"TXT"},
+       {u"a.txt", u"a.txt", u"B.TxT", u"B.TxT"}},
+      {"exclusion", kExclude, {u"TXT"}, {u"c.doc", u"README", u"name.", kOw, u"archive.tar.gz"}},
+      {"exclusion, several lines",
+       kExclude,
+       {u"txt", u"doc"},
+       {u"README", u"name.", kOw, u"archive.tar.gz"}},
+      {"exclusion, repeated line lists the rest once",
+       kExclude,
+       {u"txt", u"Txt"},
+       {u"c.doc", u"README", u"name.", kOw, u"archive.tar.gz"}},
+      {"exclusion, typed dot leaves out nothing", kExclude, {u".txt"}, all},
+      {"exclusion, empty line leaves out a trailing dot",
+       kExclude,
+       {u""},
+       {u"a.txt", u"c.doc", u"B.TxT", u"README", kOw, u"archive.tar.gz"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Scan(entries, WithLines(c.mode, c.extensionLines)).Lines(), c.lines) << c.name;
+  }
+}
+
+TEST(ScanFolder, FileListedTwiceKeepsItsNumberAndIsLookedUpTwice) {
+  const std::vector<Entry> entries = {{u"a.txt"}, {u"b.doc"}, {u"c.txt"}};
+  // a.txt grows between the two lookups, so each copy shows its own label.
+  const Sizes sizes = {{InFolder(u"a.txt"), {1024, 2048}}, {InFolder(u"c.txt"), {512}}};
+  const ScanRun run = Scan(entries, WithLines(kNumbered, {u"txt", u"TXT"}), sizes);
+  EXPECT_EQ(run.rows, (std::vector<Row>{{u"1a.txt", u"1.00 (KB)"},
+                                        {u"1a.txt", u"2.00 (KB)"},
+                                        {u"3c.txt", u"512 (B)"},
+                                        {u"3c.txt", u"512 (B)"}}));
+  EXPECT_EQ(run.asked, (std::vector<std::u16string>{InFolder(u"a.txt"), InFolder(u"a.txt"),
+                                                    InFolder(u"c.txt"), InFolder(u"c.txt")}));
+}
+
+TEST(ScanFolder, FileRowsCarryTheLabelOfTheirOwnSize) {
+  const std::vector<Entry> entries = {
+      {u".", kDir},  {u"..", kDir}, {u"big.iso"},   {u"sub", kDir},
+      {u"half.bin"}, {u"tiny"},     {u"empty.txt"}, {u"unknown.txt"},
+  };
+  const Sizes sizes = {{InFolder(u"big.iso"), {3221225472}},
+                       {InFolder(u"half.bin"), {1536}},
+                       {InFolder(u"tiny"), {512}},
+                       {InFolder(u"empty.txt"), {0}},
+                       {InFolder(u"sub"), {4096}}};
+  const ScanRun run = Scan(entries, WithSeparator(kFiles, u","), sizes);
+  EXPECT_EQ(run.rows, (std::vector<Row>{{u"big.iso", u"3,00 (GB)"},
+                                        {u"half.bin", u"1,50 (KB)"},
+                                        {u"tiny", u"512 (B)"},
+                                        {u"empty.txt", u"N\\A"},
+                                        {u"unknown.txt", u"N\\A"}}));
+  EXPECT_EQ(run.asked, (std::vector<std::u16string>{InFolder(u"big.iso"), InFolder(u"half.bin"),
+                                                    InFolder(u"tiny"), InFolder(u"empty.txt"),
+                                                    InFolder(u"unknown.txt")}));
+}
+
+TEST(ScanFolder, FolderRowsHaveNoSizeAndNoLookup) {
+  const std::vector<Entry> entries = {
+      {u".", kDir}, {u"..", kDir}, {u"sub", kDir}, {u"a.txt"}, {u"other", kDir | kHidden}};
+  const Sizes sizes = {{InFolder(u"sub"), {4096}}, {InFolder(u"other"), {1536}}};
+  const ScanRun run = Scan(entries, WithSeparator(kFolders, u","), sizes);
+  EXPECT_EQ(run.rows, (std::vector<Row>{{u"sub", u"N\\A"}, {u"other", u"N\\A"}}));
+  EXPECT_EQ(run.asked, std::vector<std::u16string>{});
+}
+
+TEST(ScanFolder, FolderPathIsUsedAsGiven) {
+  const struct {
+    const char* name;
+    std::u16string folder;
+    std::u16string pattern;
+    std::u16string filePath;
+  } cases[] = {
+      {"folder", u"D:\\Data\\dir", u"D:\\Data\\dir\\*.*", u"D:\\Data\\dir\\a.txt"},
+      {"drive root keeps its backslash", u"C:\\", u"C:\\\\*.*", u"C:\\\\a.txt"},
+      {"share", u"\\\\server\\share", u"\\\\server\\share\\*.*", u"\\\\server\\share\\a.txt"},
+      {"trailing blank", u"D:\\dir ", u"D:\\dir \\*.*", u"D:\\dir \\a.txt"},
+  };
+  for (const auto& c : cases) {
+    const ScanRun run = Scan({{u"a.txt"}}, Options(kFiles), {}, c.folder);
+    EXPECT_EQ(run.pattern, c.pattern) << c.name;
+    EXPECT_EQ(run.asked, std::vector<std::u16string>{c.filePath}) << c.name;
+  }
+}
+
+TEST(ScanFolder, NothingToReadListsNothingAndClosesNothing) {
+  const ScanRun run = Scan({}, Options(kFolders | kSystemFolders));
+  EXPECT_EQ(run.rows, std::vector<Row>{});
+  EXPECT_EQ(run.pattern, u"D:\\dir\\*.*");
+  EXPECT_EQ(run.closes, 0);
+}
+
+TEST(ScanFolder, ClosesOnceOnEveryWayOut) {
+  const std::vector<Entry> entries = {{u".", kDir}, {u"a.txt"}, {u"b.txt"}, {u"c.txt"}};
+  const struct {
+    const char* name;
+    std::size_t sinkThrowsAtRow;
+    std::u16string lookupThrowsFor;
+    std::size_t rowsAdded;
+  } cases[] = {
+      {"normal end", SIZE_MAX, u"", 3},
+      {"sink throws", 1, u"", 1},
+      {"size lookup throws", SIZE_MAX, InFolder(u"c.txt"), 2},
+  };
+  for (const auto& c : cases) {
+    const Sizes sizes;
+    FakeEnumeration enumeration(entries);
+    FakeSizes lookup(sizes, c.lookupThrowsFor);
+    RecordingSink sink(c.sinkThrowsAtRow);
+    const auto scan = [&] { ScanFolder(kFolder, Options(kFiles), enumeration, lookup, sink); };
+    if (c.sinkThrowsAtRow != SIZE_MAX || !c.lookupThrowsFor.empty()) {
+      EXPECT_THROW(scan(), std::runtime_error) << c.name;
+    } else {
+      EXPECT_NO_THROW(scan()) << c.name;
+    }
+    EXPECT_EQ(enumeration.closes(), 1) << c.name;
+    EXPECT_EQ(sink.rows().size(), c.rowsAdded) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace spisator::core

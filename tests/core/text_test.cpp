@@ -1,0 +1,96 @@
+#include "core/text.h"
+
+#include <climits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace spisator::core {
+namespace {
+
+struct FoldCase {
+  const char* name;
+  std::u16string text;
+  std::u16string upper;
+  std::u16string lower;
+};
+
+TEST(CaseFolding, FoldsAsciiLettersOnly) {
+  const FoldCase cases[] = {
+      {"empty", u"", u"", u""},
+      {"mixed ascii", u"Desktop.INI", u"DESKTOP.INI", u"desktop.ini"},
+      {"alphabet ends", u"azAZ", u"AZAZ", u"azaz"},
+      // The neighbours of both letter ranges are not letters.
+      {"range neighbours", u"@[`{", u"@[`{", u"@[`{"},
+      {"digits and signs", u"$1 (2)_-.", u"$1 (2)_-.", u"$1 (2)_-."},
+      {"accented letters stay", u"\u00f3\u00d3\u00e9x", u"\u00f3\u00d3\u00e9X",
+       u"\u00f3\u00d3\u00e9x"},
+      {"fullwidth letters stay", u"\uff41\uff21", u"\uff41\uff21", u"\uff41\uff21"},
+      {"lone surrogate stays", u"a\xd800Z", u"A\xd800Z", u"a\xd800z"},
+  };
+  for (const FoldCase& c : cases) {
+    EXPECT_EQ(UpperCase(c.text), c.upper) << c.name;
+    EXPECT_EQ(LowerCase(c.text), c.lower) << c.name;
+  }
+}
+
+TEST(ExtractFileExt, TakesTheTextFromTheLastDotWhenNoSeparatorFollows) {
+  const struct {
+    const char* name;
+    std::u16string fileName;
+    std::u16string extension;
+  } cases[] = {
+      {"empty", u"", u""},
+      {"plain", u"report.pdf", u".pdf"},
+      {"last dot wins", u"archive.tar.gz", u".gz"},
+      {"no dot", u"README", u""},
+      {"leading dot only", u".gitignore", u".gitignore"},
+      {"trailing dot", u"name.", u"."},
+      {"dot alone", u".", u"."},
+      {"dot in folder before backslash", u"dir.d\\file", u""},
+      {"dot after backslash", u"dir\\file.c", u".c"},
+      {"drive colon after dot", u"a.b:c", u""},
+      {"dot after drive colon", u"C:file.txt", u".txt"},
+      {"slash is no separator", u"a.b/c", u".b/c"},
+      {"case kept", u"X.TxT", u".TxT"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExtractFileExt(c.fileName), c.extension) << c.name;
+}
+
+TEST(ReverseText, ReversesCodeUnits) {
+  const struct {
+    const char* name;
+    std::u16string text;
+    std::u16string reversed;
+  } cases[] = {
+      {"empty", u"", u""},
+      {"one unit", u"x", u"x"},
+      {"three units", u"abc", u"cba"},
+      {"size label", u"1.50 (KB)", u")BK( 05.1"},
+      // Code units, not characters: a surrogate pair comes out swapped.
+      {"surrogate pair", u"a\U0001F600",
+       u"\xde00\xd83d"
+       u"a"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReverseText(c.text), c.reversed) << c.name;
+}
+
+TEST(IntToText, WritesSignedDecimalWithoutPadding) {
+  const struct {
+    const char* name;
+    int value;
+    std::u16string text;
+  } cases[] = {
+      {"zero", 0, u"0"},
+      {"one digit", 7, u"7"},
+      {"ten", 10, u"10"},
+      {"a million", 1000000, u"1000000"},
+      {"negative", -42, u"-42"},
+      {"largest", INT_MAX, u"2147483647"},
+      {"smallest", INT_MIN, u"-2147483648"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IntToText(c.value), c.text) << c.name;
+}
+
+}  // namespace
+}  // namespace spisator::core
