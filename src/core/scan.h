@@ -44,12 +44,12 @@ class RowSink {
 };
 
 struct ScanOptions {
-  bool listFolders = true;              // list sub-folders; otherwise files
-  bool includeSystemFolders = false;    // keep $RECYCLE.BIN, RECYCLER, ... in a folder listing
-  bool numbered = false;                // lines start with the running number; no anchor form
-  bool anchorForm = false;              // file lines as name + "\">" + anchor text + "</a>"
-  bool anchorWithoutExtension = true;   // the anchor text drops the extension
-  bool excludeExtensions = false;       // extension lines name what to leave out
+  bool listFolders = true;             // list sub-folders; otherwise files
+  bool includeSystemFolders = false;   // keep $RECYCLE.BIN, RECYCLER, ... in a folder listing
+  bool numbered = false;               // lines start with the running number; no anchor form
+  bool anchorForm = false;             // file lines as name + "\">" + anchor text + "</a>"
+  bool anchorWithoutExtension = true;  // the anchor text drops the extension
+  bool excludeExtensions = false;      // extension lines name what to leave out
   std::u16string prefix;
   std::u16string suffix;
   std::vector<std::u16string> extensionLines;  // one extension per line, used exactly as typed

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds both configurations and runs every test: the core natively and under ASan/UBSan, then the
+# Windows build (program, UI and core tests) under Wine on a virtual display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+scripts/setup.sh
+
+jobs=$(nproc)
+for preset in native native-sanitize windows; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+done
+
+. scripts/wine-env.sh
+work=$(mktemp -d)
+trap 'spisator_wine_cleanup; rm -rf "$work"' EXIT
+spisator_wine_prefix "$work/prefix"
+spisator_display
+
+status=0
+ctest --preset native -j "$jobs" || status=1
+ctest --preset native-sanitize -j "$jobs" || status=1
+# Windows tests share one display and one wineserver; they run one at a time.
+ctest --preset windows || status=1
+exit $status

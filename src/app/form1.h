@@ -1,0 +1,102 @@
+// The main window: seventeen controls, the objects it owns and the handlers of the program.
+// Handlers live beside the subsystem they belong to: listing/, view/, export/.
+#pragma once
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/application.h"
+#include "ui/clipboard.h"
+#include "ui/controls.h"
+#include "ui/form.h"
+#include "ui/list_box.h"
+#include "ui/strings.h"
+
+class TForm1 final : public ui::TForm {
+ public:
+  explicit TForm1(ui::TApplication* owner);
+  ~TForm1() override;
+
+  // Controls, in the order of the control table.
+  ui::TListBox ListBox1;
+  ui::TLabel Label1;
+  ui::TButton Button1;
+  ui::TCheckBox CheckBox1;
+  ui::TCheckBox CheckBox2;
+  ui::TButton Button2;
+  ui::TEdit Edit1;
+  ui::TEdit Edit2;
+  ui::TCheckBox CheckBox3;
+  ui::TBevel Bevel1;
+  ui::TCheckBox CheckBox4;
+  ui::TCheckBox CheckBox5;
+  ui::TMemo Memo1;
+  ui::TCheckBox CheckBox6;
+  ui::TBevel Bevel2;
+  ui::TComboBox ComboBox1;
+  ui::TButton Button3;
+
+  // Fields.
+  std::unique_ptr<ui::TClipboard> ClipboardObj;
+  std::unique_ptr<ui::TStringList> SizeLabels;
+  PIDLIST_ABSOLUTE FolderItem = nullptr;
+  BROWSEINFOW BrowseInfo{};
+  IMalloc* ShellMalloc = nullptr;
+  ui::TRect RowRect{};
+  wchar_t FolderPath[MAX_PATH]{};
+  std::u16string Prefix;
+  std::u16string Suffix;
+  std::u16string ReversedSize;
+  std::u16string JoinedLine;
+
+  // Start-up and end.
+  void FormCreate(ui::TObject* sender);
+  void FormCloseQuery(ui::TObject* sender, bool& canClose);
+  void EnsureSingleInstance(std::u16string mutexName);
+  static void CenterOnScreen(TForm1* form);
+  bool ConfirmClose();
+
+  // Listing.
+  void Button1Click(ui::TObject* sender);
+  void ScanFolder(const std::u16string& folderPath);
+  static std::uint64_t QueryFileSize(const std::u16string& path);
+
+  // Rows.
+  void ListBox1DrawItem(ui::TWinControl* control, int index, const ui::TRect& rect, unsigned state);
+
+  // Clipboard export.
+  void ListBox1Click(ui::TObject* sender);
+  void Button2Click(ui::TObject* sender);
+  void Button3Click(ui::TObject* sender);
+
+  // Hint sizes.
+  void Edit1MouseMove(ui::TObject* sender, ui::TShiftState shift, int x, int y);
+  void Edit2MouseMove(ui::TObject* sender, ui::TShiftState shift, int x, int y);
+  void Memo1MouseMove(ui::TObject* sender, ui::TShiftState shift, int x, int y);
+  void Label1MouseMove(ui::TObject* sender, ui::TShiftState shift, int x, int y);
+  void Button3MouseMove(ui::TObject* sender, ui::TShiftState shift, int x, int y);
+  static void SetHintSize(int width, int height);
+  static int MeasureCaptionWidth(ui::TForm* owner, const std::u16string& text);
+
+  // Stand-ins for what a test cannot drive: the modal folder dialog and the system sound.
+  std::function<PIDLIST_ABSOLUTE(BROWSEINFOW&)> BrowseForFolder = [](BROWSEINFOW& info) {
+    return ::SHBrowseForFolderW(&info);
+  };
+  std::function<void(UINT)> Beep = [](UINT type) { ::MessageBeep(type); };
+
+ private:
+  void InitializeComponent();
+  std::u16string rowBuffer_;  // reused by the painter for the row text
+};
+
+// The main window, set by the application before the window's constructor runs.
+extern TForm1* Form1;
+
+// The outer size of the next hint window, in pixels; written by the mouse-move handlers.
+extern int HintWidth;
+extern int HintHeight;

@@ -1,0 +1,28 @@
+// The rows leave the program through the clipboard: the selected row, all rows as lines, or all
+// rows as one line joined by the live text of Edit1.
+#include "app/form1.h"
+#include "core/join.h"
+
+void TForm1::ListBox1Click(ui::TObject*) {
+  const int index = ListBox1.ItemIndex();
+  if (index == -1) return;
+  const std::u16string row = ListBox1.Items.Get(index);
+  ClipboardObj->SetTextBuf(row.c_str());
+}
+
+void TForm1::Button2Click(ui::TObject*) {
+  ClipboardObj->Clear();
+  const std::u16string text = ListBox1.Items.Text();
+  ClipboardObj->SetTextBuf(text.c_str());
+  Beep(MB_ICONINFORMATION);
+}
+
+void TForm1::Button3Click(ui::TObject*) {
+  ClipboardObj->Clear();
+  std::u16string row;
+  JoinedLine = spisator::core::JoinRows(
+      static_cast<std::size_t>(ListBox1.Items.Count()),
+      [&](std::size_t i) { return ListBox1.Items.Read(static_cast<int>(i), row); }, Edit1.Text());
+  ClipboardObj->SetTextBuf(JoinedLine.c_str());
+  Beep(MB_ICONINFORMATION);
+}

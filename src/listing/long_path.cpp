@@ -1,0 +1,20 @@
+#include "listing/long_path.h"
+
+#include <windows.h>
+
+namespace listing {
+
+std::u16string ToLongPath(const std::u16string& path) {
+  if (path.size() < MAX_PATH || path.starts_with(u"\\\\?\\")) return path;
+  const bool unc = path.starts_with(u"\\\\");
+  std::u16string result = unc ? u"\\\\?\\UNC\\" : u"\\\\?\\";
+  result.reserve(result.size() + path.size());
+  for (std::size_t i = unc ? 2 : 0; i < path.size(); ++i) {
+    const char16_t c = path[i] == u'/' ? u'\\' : path[i];
+    if (c == u'\\' && !result.empty() && result.back() == u'\\') continue;
+    result.push_back(c);
+  }
+  return result;
+}
+
+}  // namespace listing

@@ -1,0 +1,83 @@
+// The application object: creates the forms, runs the message loop, shows what a handler raised,
+// and drives the hint window.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "ui/exception.h"
+#include "ui/hint_window.h"
+#include "ui/types.h"
+
+namespace ui {
+
+class TForm;
+
+class TApplication : public TObject {
+ public:
+  TApplication();
+  ~TApplication() override;
+
+  void Initialize();
+  bool MainFormOnTaskBar = false;
+
+  // Allocates the form, stores it in `reference`, then constructs it, so that the reference
+  // already designates the form while its constructor runs. The first form is the main form.
+  template <typename TFormClass>
+  void CreateForm(TFormClass*& reference) {
+    void* storage = ::operator new(sizeof(TFormClass));
+    reference = static_cast<TFormClass*>(storage);
+    TFormClass* form;
+    try {
+      form = ::new (storage) TFormClass(this);
+    } catch (...) {
+      reference = nullptr;
+      ::operator delete(storage);
+      throw;
+    }
+    AdoptForm(std::unique_ptr<TForm>(form));
+  }
+
+  // Shows the main form and processes messages until the application ends.
+  void Run();
+  // Asks the message loop to end and returns at once.
+  void Terminate();
+  bool Terminated() const { return terminated_; }
+  // Handles the messages waiting in the queue, then returns.
+  void ProcessMessages();
+
+  int MessageBox(const std::u16string& text, const std::u16string& caption, UINT flags);
+  void ShowException(const Exception& error);
+  // Shows the exception in flight (called from a catch block).
+  static void HandleCurrentException();
+
+  TForm* MainForm() const { return mainForm_; }
+  HWND MainWindow() const;
+
+  // Stand-in for the modal message box, for tests only: given text, caption and flags, it returns
+  // the button code that a user would have pressed.
+  std::function<int(const std::u16string&, const std::u16string&, UINT)> MessageBoxOverride;
+
+  // The hint machinery.
+  HintController& Hints() { return hints_; }
+
+ private:
+  void AdoptForm(std::unique_ptr<TForm> form);
+  void HandleMessage(MSG& msg);
+
+  std::vector<std::unique_ptr<TForm>> forms_;
+  TForm* mainForm_ = nullptr;
+  bool terminated_ = false;
+  bool comInitialized_ = false;
+  HintController hints_;
+};
+
+// The application object of the process, set while one exists.
+extern TApplication* Application;
+
+}  // namespace ui

@@ -1,0 +1,49 @@
+// A drawing surface over a device context with a font and a brush, as owner-draw code expects it.
+// Fonts come from a cache, so a canvas never creates or deletes a font itself.
+#pragma once
+
+#include <windows.h>
+
+#include <string_view>
+
+#include "ui/font.h"
+#include "ui/types.h"
+
+namespace ui {
+
+struct TBrush {
+  TColor Color = 0xFFFFFF;
+};
+
+class TCanvas {
+ public:
+  TCanvas(HDC dc, FontCache& fonts, int dpi);
+  TCanvas(const TCanvas&) = delete;
+  TCanvas& operator=(const TCanvas&) = delete;
+  ~TCanvas();
+
+  TFont Font;
+  TBrush Brush;
+
+  HDC Handle() const { return dc_; }
+  int Dpi() const { return dpi_; }
+
+  // Fills the rectangle with the brush colour.
+  void FillRect(const TRect& rect);
+  // Writes `text` with its top-left corner at (x, y), clipped to `rect`, whose whole area is
+  // filled with the brush colour behind the text.
+  void TextRect(const TRect& rect, int x, int y, std::u16string_view text);
+  // Writes `text` with its top-left corner at (x, y), the character cells in the brush colour.
+  void TextOut(int x, int y, std::u16string_view text);
+
+ private:
+  void RealizeFont();
+
+  HDC dc_;
+  FontCache& fonts_;
+  int dpi_;
+  HGDIOBJ originalFont_ = nullptr;
+  HFONT selected_ = nullptr;
+};
+
+}  // namespace ui

@@ -1,0 +1,69 @@
+#include "ui/clipboard.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/text.h"
+#include "ui/application.h"
+#include "ui/exception.h"
+#include "ui/handle.h"
+
+namespace ui {
+
+namespace {
+
+std::u16string SystemErrorText(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::u16string text;
+  if (buffer != nullptr) {
+    text.assign(reinterpret_cast<const char16_t*>(buffer), length);
+    ::LocalFree(buffer);
+  }
+  while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' ' ||
+                           text.back() == u'.'))
+    text.pop_back();
+  if (text.empty()) text = u"error " + spisator::core::IntToText(static_cast<int>(error));
+  return text;
+}
+
+}  // namespace
+
+// Opens the clipboard for the application's window and closes it on every way out.
+class TClipboard::Session {
+ public:
+  Session() {
+    HWND owner = Application != nullptr ? Application->MainWindow() : nullptr;
+    if (!::OpenClipboard(owner))
+      throw Exception(u"Cannot open clipboard: " + SystemErrorText(::GetLastError()));
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  ~Session() { ::CloseClipboard(); }
+};
+
+void TClipboard::Clear() {
+  Session session;
+  ::EmptyClipboard();
+}
+
+void TClipboard::SetTextBuf(const char16_t* text) {
+  const std::size_t length = std::char_traits<char16_t>::length(text);
+  const std::size_t bytes = (length + 1) * sizeof(char16_t);
+  Session session;
+  ::EmptyClipboard();
+  UniqueGlobal memory(::GlobalAlloc(GMEM_MOVEABLE, bytes));
+  if (!memory) throw Exception(u"Out of system resources");
+  void* target = ::GlobalLock(memory.get());
+  if (target == nullptr) throw Exception(u"Out of system resources");
+  std::memcpy(target, text, bytes);
+  ::GlobalUnlock(memory.get());
+  // The system owns the memory once it has taken it; until then it is ours to free.
+  if (::SetClipboardData(CF_UNICODETEXT, memory.get()) == nullptr)
+    throw Exception(u"Out of system resources");
+  memory.release();
+}
+
+}  // namespace ui

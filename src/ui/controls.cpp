@@ -1,0 +1,265 @@
+#include "ui/controls.h"
+
+#include <commctrl.h>
+
+#include "ui/application.h"
+#include "ui/form.h"
+#include "ui/handle.h"
+#include "ui/text_convert.h"
+
+namespace ui {
+
+namespace {
+constexpr UINT_PTR kSubclassId = 1;
+// The window property that leads from a control's handle back to its object.
+constexpr wchar_t kControlProperty[] = L"Spisator.Control";
+}  // namespace
+
+TWinControl::~TWinControl() {
+  if (handle_ != nullptr) {
+    ::RemovePropW(handle_, kControlProperty);
+    ::RemoveWindowSubclass(handle_, &TWinControl::SubclassProc, kSubclassId);
+    ::DestroyWindow(handle_);
+    handle_ = nullptr;
+  }
+}
+
+TWinControl* TWinControl::FromHandle(HWND window) {
+  if (window == nullptr) return nullptr;
+  return static_cast<TWinControl*>(::GetPropW(window, kControlProperty));
+}
+
+void TWinControl::CreateHandle(TForm& parent, int id) {
+  parent_ = &parent;
+  const CreateParams params = Params();
+  DWORD style = params.style | WS_CHILD | (Visible ? WS_VISIBLE : 0);
+  if (TabOrder >= 0) style |= WS_TABSTOP;
+  handle_ = ::CreateWindowExW(params.exStyle | WS_EX_NOPARENTNOTIFY, params.className,
+                              Wide(caption_), style, 0, 0, 0, 0, parent.Handle(),
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                              ::GetModuleHandleW(nullptr), nullptr);
+  if (handle_ == nullptr) throw Exception(u"Error creating window");
+  ::SetPropW(handle_, kControlProperty, this);
+  ::SetWindowSubclass(handle_, &TWinControl::SubclassProc, kSubclassId,
+                      reinterpret_cast<DWORD_PTR>(this));
+  AfterCreate();
+}
+
+int TWinControl::Dpi() const { return parent_ != nullptr ? parent_->Dpi() : WindowDpi(nullptr); }
+
+HFONT TWinControl::CurrentFont() const {
+  if (parent_ == nullptr) return nullptr;
+  return parent_->Fonts().Get(ParentFont ? parent_->Font : Font, parent_->Dpi());
+}
+
+void TWinControl::UpdateBounds(int dpi) {
+  if (handle_ == nullptr) return;
+  ::SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(CurrentFont()), FALSE);
+  ::SetWindowPos(handle_, nullptr, Scale(Left, dpi), Scale(Top, dpi), Scale(Width, dpi),
+                 Scale(Height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+  ::InvalidateRect(handle_, nullptr, TRUE);
+}
+
+void TWinControl::FontChanged() { UpdateBounds(Dpi()); }
+
+std::u16string TWinControl::Caption() const {
+  if (handle_ == nullptr) return caption_;
+  const int length = ::GetWindowTextLengthW(handle_);
+  std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
+  const int copied = ::GetWindowTextW(handle_, reinterpret_cast<wchar_t*>(text.data()), length + 1);
+  text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
+  return text;
+}
+
+void TWinControl::SetCaption(std::u16string_view text) {
+  caption_.assign(text);
+  if (handle_ != nullptr) ::SetWindowTextW(handle_, Wide(caption_));
+  CaptionChanged();
+}
+
+void TWinControl::Click() {
+  if (OnClick) OnClick(this);
+}
+
+void TWinControl::HandleCommand(WORD notification) {
+  if (notification == BN_CLICKED) Click();
+}
+
+HBRUSH TWinControl::HandleColor(HDC dc) {
+  // Check boxes and other statics sit on the form's colour.
+  ::SetBkColor(dc, parent_->Color());
+  return parent_->ColorBrush();
+}
+
+bool TWinControl::HandleMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
+
+LRESULT CALLBACK TWinControl::SubclassProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam,
+                                           UINT_PTR, DWORD_PTR selfData) {
+  auto* self = reinterpret_cast<TWinControl*>(selfData);
+  try {
+    switch (msg) {
+      case WM_MOUSEMOVE:
+        if (self->OnMouseMove) {
+          TShiftState shift = static_cast<TShiftState>(wParam);
+          self->OnMouseMove(self, shift, static_cast<short>(LOWORD(lParam)),
+                            static_cast<short>(HIWORD(lParam)));
+        }
+        break;
+      case WM_NCDESTROY:
+        ::RemovePropW(window, kControlProperty);
+        ::RemoveWindowSubclass(window, &TWinControl::SubclassProc, kSubclassId);
+        self->handle_ = nullptr;
+        return ::DefSubclassProc(window, msg, wParam, lParam);
+      default: {
+        LRESULT result = 0;
+        if (self->HandleMessage(msg, wParam, lParam, result)) return result;
+        break;
+      }
+    }
+  } catch (...) {
+    TApplication::HandleCurrentException();
+  }
+  return ::DefSubclassProc(window, msg, wParam, lParam);
+}
+
+// --- kinds -------------------------------------------------------------------------------------
+
+TWinControl::CreateParams TButton::Params() const { return {WC_BUTTONW, BS_PUSHBUTTON, 0}; }
+
+TWinControl::CreateParams TCheckBox::Params() const { return {WC_BUTTONW, BS_AUTOCHECKBOX, 0}; }
+
+void TCheckBox::AfterCreate() { SetChecked(checked_); }
+
+bool TCheckBox::Checked() const {
+  if (handle_ == nullptr) return checked_;
+  return ::SendMessageW(handle_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void TCheckBox::SetChecked(bool checked) {
+  checked_ = checked;
+  if (handle_ != nullptr)
+    ::SendMessageW(handle_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+TWinControl::CreateParams TEdit::Params() const {
+  return {WC_EDITW, ES_AUTOHSCROLL | ES_LEFT, WS_EX_CLIENTEDGE};
+}
+
+TWinControl::CreateParams TMemo::Params() const {
+  return {WC_EDITW, ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | ES_LEFT,
+          WS_EX_CLIENTEDGE};
+}
+
+std::vector<std::u16string> TMemoLines::Lines() const {
+  const std::u16string text = memo_.Text();
+  std::vector<std::u16string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find_first_of(u"\r\n", start);
+    if (end == std::u16string::npos) {
+      lines.emplace_back(text.substr(start));
+      break;
+    }
+    lines.emplace_back(text.substr(start, end - start));
+    // CR LF, a lone CR or a lone LF each end one line.
+    start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
+  }
+  return lines;
+}
+
+std::u16string TMemoLines::Get(int index) const {
+  const auto lines = Lines();
+  if (index < 0 || static_cast<std::size_t>(index) >= lines.size())
+    throw Exception(u"List index out of bounds");
+  return lines[static_cast<std::size_t>(index)];
+}
+
+void TMemoLines::Add(std::u16string_view text) {
+  auto& memo = const_cast<TWinControl&>(memo_);
+  std::u16string all = memo.Text();
+  all.append(text);
+  all.append(u"\r\n");
+  memo.SetText(all);
+}
+
+void TMemoLines::Clear() { const_cast<TWinControl&>(memo_).SetText(u""); }
+
+// --- label -------------------------------------------------------------------------------------
+
+TWinControl::CreateParams TLabel::Params() const {
+  // SS_NOTIFY lets the label see the mouse, for its hint; '&' stays an accelerator mark.
+  return {WC_STATICW, SS_LEFT | SS_NOTIFY, 0};
+}
+
+void TLabel::AdjustSize() {
+  std::u16string text = Caption();
+  // An empty caption, or a lone accelerator mark, is measured as if a blank followed it.
+  if (text.empty() || text == u"&") text += u' ';
+  WindowDc screen(nullptr);
+  HFONT font = parent_ != nullptr ? CurrentFont() : nullptr;
+  SelectedObject select(screen.get(), font != nullptr ? static_cast<HGDIOBJ>(font)
+                                                      : ::GetStockObject(DEFAULT_GUI_FONT));
+  RECT r{0, 0, 0, 0};
+  ::DrawTextW(screen.get(), Wide(text), static_cast<int>(text.size()), &r,
+              DT_CALCRECT | DT_EXPANDTABS | DT_LEFT);
+  measured_ = SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+void TLabel::UpdateBounds(int dpi) {
+  if (handle_ == nullptr) return;
+  ::SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(CurrentFont()), FALSE);
+  AdjustSize();
+  ::SetWindowPos(handle_, nullptr, Scale(Left, dpi), Scale(Top, dpi), measured_.cx, measured_.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  ::InvalidateRect(handle_, nullptr, TRUE);
+}
+
+// A new caption resizes the label to fit it.
+void TLabel::CaptionChanged() { UpdateBounds(Dpi()); }
+
+HBRUSH TLabel::HandleColor(HDC dc) {
+  ::SetTextColor(dc, ParentFont ? parent_->Font.Color : Font.Color);
+  ::SetBkMode(dc, TRANSPARENT);
+  return parent_->ColorBrush();
+}
+
+// --- bevel -------------------------------------------------------------------------------------
+
+TWinControl::CreateParams TBevel::Params() const {
+  return {WC_STATICW,
+          static_cast<DWORD>(Shape == TBevelShape::HorizontalLine ? SS_ETCHEDHORZ : SS_ETCHEDVERT),
+          0};
+}
+
+// --- combo box ---------------------------------------------------------------------------------
+
+TWinControl::CreateParams TComboBox::Params() const {
+  return {WC_COMBOBOXW, CBS_DROPDOWNLIST | WS_VSCROLL, 0};
+}
+
+void TComboBox::AfterCreate() {
+  for (const auto& item : Items)
+    ::SendMessageW(handle_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item)));
+  SetItemIndex(itemIndex_);
+}
+
+int TComboBox::ItemIndex() const {
+  if (handle_ == nullptr) return itemIndex_;
+  return static_cast<int>(::SendMessageW(handle_, CB_GETCURSEL, 0, 0));
+}
+
+void TComboBox::SetItemIndex(int index) {
+  itemIndex_ = index;
+  if (handle_ != nullptr) ::SendMessageW(handle_, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+void TComboBox::UpdateBounds(int dpi) {
+  if (handle_ == nullptr) return;
+  ::SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(CurrentFont()), FALSE);
+  // The window height of a drop-down list includes its list: room for every item.
+  const int listHeight = Scale(Height + 16 * static_cast<int>(Items.size()), dpi);
+  ::SetWindowPos(handle_, nullptr, Scale(Left, dpi), Scale(Top, dpi), Scale(Width, dpi), listHeight,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace ui

@@ -1,0 +1,176 @@
+// The control kinds of a form, each a real Win32 control (BUTTON, EDIT, LISTBOX, COMBOBOX, STATIC)
+// hooked with SetWindowSubclass, so keyboard, screen readers and automation see stock controls.
+// Properties may be set before the handle exists; the form creates the handles from its table.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/font.h"
+#include "ui/strings.h"
+#include "ui/types.h"
+
+namespace ui {
+
+class TForm;
+class TCanvas;
+
+class TWinControl : public TObject {
+ public:
+  ~TWinControl() override;
+
+  HWND Handle() const { return handle_; }
+  TForm* Parent() const { return parent_; }
+  static TWinControl* FromHandle(HWND window);
+
+  // Position and size in pixels at 96 DPI; the form scales them to the window's DPI.
+  int Left = 0;
+  int Top = 0;
+  int Width = 0;
+  int Height = 0;
+  int TabOrder = -1;  // -1: the control takes no focus from Tab
+  bool ShowHint = false;
+  bool Visible = true;  // as the handle is made
+  std::u16string Hint;
+
+  std::u16string Caption() const;
+  void SetCaption(std::u16string_view text);
+  std::u16string Text() const { return Caption(); }
+  void SetText(std::u16string_view text) { SetCaption(text); }
+
+  // The control's own font; without one it takes its form's.
+  bool ParentFont = true;
+  TFont Font;
+  void FontChanged();
+
+  TNotifyEvent OnClick;
+  TMouseMoveEvent OnMouseMove;
+
+  // Creates the window as a child of `parent` with control id `id`.
+  void CreateHandle(TForm& parent, int id);
+  // Moves the window to its design rectangle at the parent's current DPI and sets its font.
+  virtual void UpdateBounds(int dpi);
+  void Click();
+
+  // Messages that the parent receives on behalf of this control.
+  virtual void HandleCommand(WORD notification);
+  virtual bool HandleDrawItem(const DRAWITEMSTRUCT&) { return false; }
+  virtual HBRUSH HandleColor(HDC dc);
+
+ protected:
+  TWinControl() = default;
+  struct CreateParams {
+    const wchar_t* className;
+    DWORD style;
+    DWORD exStyle;
+  };
+  virtual CreateParams Params() const = 0;
+  virtual void AfterCreate() {}
+  virtual void CaptionChanged() {}
+  // A subclass hook for one message; true when handled, with the result in `result`.
+  virtual bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  HFONT CurrentFont() const;
+  int Dpi() const;
+
+  std::u16string caption_;
+  HWND handle_ = nullptr;
+  TForm* parent_ = nullptr;
+
+ private:
+  static LRESULT CALLBACK SubclassProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam,
+                                       UINT_PTR id, DWORD_PTR self);
+};
+
+class TButton final : public TWinControl {
+ protected:
+  CreateParams Params() const override;
+};
+
+class TCheckBox final : public TWinControl {
+ public:
+  bool Checked() const;
+  void SetChecked(bool checked);
+
+ protected:
+  CreateParams Params() const override;
+  void AfterCreate() override;
+
+ private:
+  bool checked_ = false;
+};
+
+class TEdit : public TWinControl {
+ protected:
+  CreateParams Params() const override;
+};
+
+// The lines of a memo as the user sees them: no lines when empty, and an empty line after the
+// last line break does not count.
+class TMemoLines final : public TStrings {
+ public:
+  explicit TMemoLines(const TWinControl& memo) : memo_(memo) {}
+  int Count() const override { return static_cast<int>(Lines().size()); }
+  std::u16string Get(int index) const override;
+  void Add(std::u16string_view text) override;
+  void Clear() override;
+  std::vector<std::u16string> Lines() const;
+
+ private:
+  const TWinControl& memo_;
+};
+
+class TMemo final : public TEdit {
+ public:
+  TMemo() : Lines(*this) {}
+  TMemoLines Lines;
+
+ protected:
+  CreateParams Params() const override;
+};
+
+class TLabel final : public TWinControl {
+ public:
+  // The label's width and height follow its caption in its font, like a sizing label.
+  int MeasuredWidth() const { return measured_.cx; }
+  int MeasuredHeight() const { return measured_.cy; }
+  void AdjustSize();
+  void UpdateBounds(int dpi) override;
+  HBRUSH HandleColor(HDC dc) override;
+
+ protected:
+  CreateParams Params() const override;
+  void CaptionChanged() override;
+
+ private:
+  SIZE measured_{};
+};
+
+enum class TBevelShape { HorizontalLine, VerticalLine };
+
+class TBevel final : public TWinControl {
+ public:
+  TBevelShape Shape = TBevelShape::HorizontalLine;
+
+ protected:
+  CreateParams Params() const override;
+};
+
+class TComboBox final : public TWinControl {
+ public:
+  std::vector<std::u16string> Items;  // set before the handle is made
+  int ItemIndex() const;
+  void SetItemIndex(int index);
+  void UpdateBounds(int dpi) override;
+
+ protected:
+  CreateParams Params() const override;
+  void AfterCreate() override;
+
+ private:
+  int itemIndex_ = -1;
+};
+
+}  // namespace ui

@@ -1,0 +1,238 @@
+#include "ui/form.h"
+
+#include <algorithm>
+
+#include "ui/application.h"
+#include "ui/text_convert.h"
+
+namespace ui {
+
+namespace {
+
+constexpr DWORD kFormStyle =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
+constexpr wchar_t kFormClass[] = L"SpisatorForm";
+
+}  // namespace
+
+TForm::TForm(TApplication* owner) : owner_(owner) {
+  Font.Name = u"Tahoma";
+  Font.SetHeight(-11);
+  CreateHandle(kFormClass, 0, kFormStyle, kFormExStyle, L"", RECT{0, 0, 100, 100}, nullptr);
+  dpi_ = WindowDpi(Handle());
+  SetColor(::GetSysColor(COLOR_BTNFACE));
+}
+
+TForm::~TForm() = default;
+
+std::u16string TForm::Caption() const {
+  const int length = ::GetWindowTextLengthW(Handle());
+  std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
+  const int copied =
+      ::GetWindowTextW(Handle(), reinterpret_cast<wchar_t*>(text.data()), length + 1);
+  text.resize(static_cast<std::size_t>(copied));
+  return text;
+}
+
+void TForm::SetCaption(std::u16string_view caption) {
+  std::u16string text(caption);
+  ::SetWindowTextW(Handle(), Wide(text));
+}
+
+int TForm::Left() const {
+  RECT r{};
+  ::GetWindowRect(Handle(), &r);
+  return r.left;
+}
+
+int TForm::Top() const {
+  RECT r{};
+  ::GetWindowRect(Handle(), &r);
+  return r.top;
+}
+
+void TForm::SetLeft(int left) {
+  ::SetWindowPos(Handle(), nullptr, left, Top(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::SetTop(int top) {
+  ::SetWindowPos(Handle(), nullptr, Left(), top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int TForm::ClientWidth() const {
+  RECT r{};
+  ::GetClientRect(Handle(), &r);
+  return r.right;
+}
+
+int TForm::ClientHeight() const {
+  RECT r{};
+  ::GetClientRect(Handle(), &r);
+  return r.bottom;
+}
+
+void TForm::SetDesignClientSize(int width, int height) {
+  designClient_ = SIZE{width, height};
+  RECT r{0, 0, Scale(width, dpi_), Scale(height, dpi_)};
+  ::AdjustWindowRectExForDpi(&r, kFormStyle, FALSE, kFormExStyle, static_cast<UINT>(dpi_));
+  ::SetWindowPos(Handle(), nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::SetColor(TColor color) {
+  color_ = color;
+  brush_.reset(::CreateSolidBrush(color));
+  ::InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void TForm::FontChanged() {
+  for (TWinControl* control : controls_) control->UpdateBounds(dpi_);
+}
+
+void TForm::InsertControl(TWinControl& control) {
+  controls_.push_back(&control);
+  control.CreateHandle(*this, 100 + static_cast<int>(controls_.size()));
+  control.UpdateBounds(dpi_);
+}
+
+void TForm::ApplyTabOrder() {
+  std::vector<TWinControl*> order;
+  for (TWinControl* control : controls_)
+    if (control->TabOrder >= 0) order.push_back(control);
+  std::stable_sort(order.begin(), order.end(), [](const TWinControl* a, const TWinControl* b) {
+    return a->TabOrder < b->TabOrder;
+  });
+  HWND after = HWND_TOP;
+  for (TWinControl* control : order) {
+    ::SetWindowPos(control->Handle(), after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    after = control->Handle();
+  }
+}
+
+void TForm::LayOutControls() {
+  for (TWinControl* control : controls_) control->UpdateBounds(dpi_);
+}
+
+void TForm::Show() {
+  ::ShowWindow(Handle(), SW_SHOWNORMAL);
+  ::UpdateWindow(Handle());
+}
+
+void TForm::Close() { ::SendMessageW(Handle(), WM_CLOSE, 0, 0); }
+
+bool TForm::CloseQuery() {
+  bool canClose = true;
+  if (OnCloseQuery) OnCloseQuery(this, canClose);
+  return canClose;
+}
+
+void TForm::AfterConstruction() {
+  if (OnCreate) OnCreate(this);
+}
+
+void TForm::OnDpiChanged(int dpi, const RECT& suggested) {
+  dpi_ = dpi;
+  ::SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (designClient_.cx > 0) SetDesignClientSize(designClient_.cx, designClient_.cy);
+  // The controls take fonts of the new size before the old ones go.
+  FontCache old;
+  std::swap(old, fonts_);
+  LayOutControls();
+  ::InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void TForm::OnActivate(bool active) {
+  if (!active) {
+    HWND focus = ::GetFocus();
+    if (focus != nullptr && ::IsChild(Handle(), focus)) lastFocus_ = focus;
+    return;
+  }
+  HWND target = lastFocus_ != nullptr && ::IsWindow(lastFocus_) ? lastFocus_ : nullptr;
+  if (target == nullptr) target = ::GetNextDlgTabItem(Handle(), nullptr, FALSE);
+  if (target != nullptr) ::SetFocus(target);
+}
+
+void TForm::OnCommand(TMessage& message) {
+  const WORD id = LOWORD(message.WParam);
+  HWND source = reinterpret_cast<HWND>(message.LParam);
+  if (source != nullptr) {
+    if (TWinControl* control = TWinControl::FromHandle(source))
+      control->HandleCommand(HIWORD(message.WParam));
+    return;
+  }
+  // Enter in a form without a default button: press the button that has the focus.
+  if (id == IDOK) {
+    TWinControl* focused = TWinControl::FromHandle(::GetFocus());
+    if (dynamic_cast<TButton*>(focused) != nullptr) focused->Click();
+  }
+}
+
+void TForm::Dispatch(TMessage& message) {
+  switch (message.Msg) {
+    case WM_COMMAND:
+      OnCommand(message);
+      return;
+    case WM_DRAWITEM: {
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(message.LParam);
+      TWinControl* control = TWinControl::FromHandle(item->hwndItem);
+      message.Result = control != nullptr && control->HandleDrawItem(*item) ? TRUE : FALSE;
+      return;
+    }
+    case WM_MEASUREITEM: {
+      auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(message.LParam);
+      item->itemHeight = static_cast<UINT>(Scale(13, dpi_));
+      message.Result = TRUE;
+      return;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+      HDC dc = reinterpret_cast<HDC>(message.WParam);
+      TWinControl* control = TWinControl::FromHandle(reinterpret_cast<HWND>(message.LParam));
+      if (control != nullptr) {
+        message.Result = reinterpret_cast<LRESULT>(control->HandleColor(dc));
+        return;
+      }
+      break;
+    }
+    case WM_ERASEBKGND: {
+      RECT r{};
+      ::GetClientRect(Handle(), &r);
+      ::FillRect(reinterpret_cast<HDC>(message.WParam), &r, brush_.get());
+      message.Result = 1;
+      return;
+    }
+    case WM_CLOSE:
+      if (CloseQuery()) ::DestroyWindow(Handle());
+      return;
+    case WM_QUERYENDSESSION:
+      message.Result = CloseQuery() ? TRUE : FALSE;
+      return;
+    case WM_ENDSESSION:
+      if (message.WParam != 0 && owner_ != nullptr) owner_->Terminate();
+      return;
+    case WM_DESTROY:
+      if (owner_ != nullptr && owner_->MainForm() == this) ::PostQuitMessage(0);
+      return;
+    case WM_ACTIVATE:
+      OnActivate(LOWORD(message.WParam) != WA_INACTIVE);
+      return;
+    case WM_NEXTDLGCTL: {
+      // Multi-line edits ask for the next control this way when Tab is pressed in them.
+      HWND next = message.LParam != 0
+                      ? reinterpret_cast<HWND>(message.WParam)
+                      : ::GetNextDlgTabItem(Handle(), ::GetFocus(), message.WParam != 0);
+      if (next != nullptr) ::SetFocus(next);
+      return;
+    }
+    case WM_DPICHANGED:
+      OnDpiChanged(HIWORD(message.WParam), *reinterpret_cast<const RECT*>(message.LParam));
+      return;
+    default:
+      break;
+  }
+  DefaultHandler(message);
+}
+
+}  // namespace ui

@@ -1,0 +1,84 @@
+// A top-level form: a fixed-size window with a caption, a colour and a font, holding child
+// controls in a tab order, with dialog-style keyboard navigation and a close query.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/controls.h"
+#include "ui/font.h"
+#include "ui/handle.h"
+#include "ui/window.h"
+
+namespace ui {
+
+class TApplication;
+
+class TForm : public Window {
+ public:
+  explicit TForm(TApplication* owner);
+  ~TForm() override;
+
+  TApplication* Owner() const { return owner_; }
+
+  std::u16string Caption() const;
+  void SetCaption(std::u16string_view caption);
+
+  // Screen position of the window's top-left corner, in pixels.
+  int Left() const;
+  void SetLeft(int left);
+  int Top() const;
+  void SetTop(int top);
+  // Size of the client area in pixels at the window's DPI.
+  int ClientWidth() const;
+  int ClientHeight() const;
+  // Sets the client area from a size in pixels at 96 DPI, scaled to the window's DPI.
+  void SetDesignClientSize(int width, int height);
+
+  TColor Color() const { return color_; }
+  void SetColor(TColor color);
+  HBRUSH ColorBrush() const { return brush_.get(); }
+
+  TFont Font;
+  void FontChanged();
+  FontCache& Fonts() { return fonts_; }
+  int Dpi() const { return dpi_; }
+
+  TNotifyEvent OnCreate;
+  TCloseQueryEvent OnCloseQuery;
+
+  // Adds a control created from the form's table; its handle is made at once.
+  void InsertControl(TWinControl& control);
+  const std::vector<TWinControl*>& Controls() const { return controls_; }
+  // Orders the child windows by TabOrder, so Tab and Shift+Tab follow it.
+  void ApplyTabOrder();
+
+  void Show();
+  void Close();
+  // Runs the close query; true when the form may close.
+  bool CloseQuery();
+  // Called once right after construction; raises OnCreate.
+  void AfterConstruction();
+
+  void Dispatch(TMessage& message) override;
+
+ private:
+  void OnCommand(TMessage& message);
+  void OnDpiChanged(int dpi, const RECT& suggested);
+  void LayOutControls();
+  void OnActivate(bool active);
+
+  TApplication* owner_;
+  std::vector<TWinControl*> controls_;
+  TColor color_ = 0;
+  UniqueBrush brush_;
+  FontCache fonts_;
+  int dpi_ = kDesignDpi;
+  SIZE designClient_{0, 0};
+  HWND lastFocus_ = nullptr;
+};
+
+}  // namespace ui

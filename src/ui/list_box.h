@@ -1,0 +1,73 @@
+// An owner-drawn list box with fixed row height that keeps its rows as strings (so screen readers
+// and other programs can read them), and the canvas dispatch of its rows.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "ui/canvas.h"
+#include "ui/controls.h"
+#include "ui/strings.h"
+
+namespace ui {
+
+class TListBox;
+
+// The rows of a list box, read and written through the control itself.
+class TListBoxStrings final : public TStrings {
+ public:
+  explicit TListBoxStrings(TListBox& list) : list_(list) {}
+  int Count() const override;
+  std::u16string Get(int index) const override;
+  void Add(std::u16string_view text) override;
+  void Clear() override;
+  std::u16string Text() const override;
+  // Reads row `index` into `buffer` (reused across calls) and returns a view of it.
+  std::u16string_view Read(int index, std::u16string& buffer) const;
+
+ private:
+  TListBox& list_;
+};
+
+class TListBox final : public TWinControl {
+ public:
+  TListBox() : Items(*this) {}
+  TListBoxStrings Items;
+
+  int ItemHeight() const { return itemHeight_; }
+  void SetItemHeight(int height);  // pixels at 96 DPI
+  int ItemIndex() const;
+  void SetItemIndex(int index);
+  TColor Color() const { return ::GetSysColor(COLOR_WINDOW); }
+
+  // Stops painting while many rows are added; EndUpdate repaints once.
+  void BeginUpdate();
+  void EndUpdate();
+  // Room for `count` more rows of `bytes` bytes of text, so adding them does not reallocate.
+  void Reserve(int count, std::size_t bytes);
+
+  TDrawItemEvent OnDrawItem;
+  // The canvas of the row being painted; valid only inside OnDrawItem.
+  TCanvas* Canvas() const { return canvas_; }
+
+  // Paints one row exactly as a WM_DRAWITEM would: resets the canvas, calls OnDrawItem, draws the
+  // focus rectangle. Tests use it to render rows into a bitmap.
+  void PaintItem(HDC dc, int index, const TRect& rect, unsigned state);
+
+  void HandleCommand(WORD notification) override;
+  bool HandleDrawItem(const DRAWITEMSTRUCT& item) override;
+  void UpdateBounds(int dpi) override;
+
+ protected:
+  CreateParams Params() const override;
+  void AfterCreate() override;
+
+ private:
+  int itemHeight_ = 13;
+  int updateCount_ = 0;
+  TCanvas* canvas_ = nullptr;
+};
+
+}  // namespace ui

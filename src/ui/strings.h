@@ -1,0 +1,48 @@
+// Lists of texts: the abstract TStrings and TStringList, a compact list that keeps all its texts in
+// one buffer (a million short labels cost little more than their code units).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ui {
+
+class TStrings {
+ public:
+  TStrings() = default;
+  TStrings(const TStrings&) = delete;
+  TStrings& operator=(const TStrings&) = delete;
+  virtual ~TStrings() = default;
+
+  virtual int Count() const = 0;
+  virtual std::u16string Get(int index) const = 0;
+  virtual void Add(std::u16string_view text) = 0;
+  virtual void Clear() = 0;
+
+  std::u16string operator[](int index) const { return Get(index); }
+  // Every text followed by CR LF, the last one included.
+  virtual std::u16string Text() const;
+};
+
+class TStringList final : public TStrings {
+ public:
+  int Count() const override { return static_cast<int>(ends_.size()); }
+  std::u16string Get(int index) const override { return std::u16string(View(index)); }
+  void Add(std::u16string_view text) override;
+  void Clear() override;
+  std::u16string Text() const override;
+
+  std::u16string_view View(int index) const;
+  // Room for `count` texts of `codeUnits` code units in all, so a long run of Add does not move.
+  void Reserve(std::size_t count, std::size_t codeUnits);
+  std::size_t MemoryBytes() const;
+
+ private:
+  std::u16string buffer_;
+  std::vector<std::uint32_t> ends_;  // ends_[i] is one past the last code unit of text i
+};
+
+}  // namespace ui

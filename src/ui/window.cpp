@@ -1,0 +1,79 @@
+#include "ui/window.h"
+
+#include "ui/application.h"
+
+namespace ui {
+
+Window::~Window() { DestroyHandle(); }
+
+void Window::DestroyHandle() {
+  if (handle_ == nullptr) return;
+  HWND window = handle_;
+  // The derived object is gone by now: messages sent during destruction must not reach it.
+  ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+  handle_ = nullptr;
+  ::DestroyWindow(window);
+}
+
+void Window::Dispatch(TMessage& message) { DefaultHandler(message); }
+
+void Window::DefaultHandler(TMessage& message) {
+  message.Result = ::DefWindowProcW(handle_, message.Msg, message.WParam, message.LParam);
+}
+
+void Window::CreateHandle(const wchar_t* className, UINT classStyle, DWORD style, DWORD exStyle,
+                          const wchar_t* caption, const RECT& bounds, HWND parent) {
+  HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  WNDCLASSEXW wc{};
+  if (!::GetClassInfoExW(instance, className, &wc)) {
+    wc.cbSize = sizeof(wc);
+    wc.style = classStyle;
+    wc.lpfnWndProc = &Window::WindowProc;
+    wc.hInstance = instance;
+    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    wc.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
+    wc.lpszClassName = className;
+    ::RegisterClassExW(&wc);
+  }
+  ::CreateWindowExW(exStyle, className, caption, style, bounds.left, bounds.top,
+                    bounds.right - bounds.left, bounds.bottom - bounds.top, parent, nullptr,
+                    instance, this);
+  if (handle_ == nullptr) throw Exception(u"Error creating window");
+}
+
+LRESULT CALLBACK Window::WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Window* self;
+  if (msg == WM_NCCREATE) {
+    self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    self->handle_ = window;
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  } else {
+    self = reinterpret_cast<Window*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  }
+  if (self == nullptr) return ::DefWindowProcW(window, msg, wParam, lParam);
+
+  TMessage message{msg, wParam, lParam, 0};
+  try {
+    self->Dispatch(message);
+  } catch (...) {
+    // An error in a handler is shown, and the program goes on.
+    TApplication::HandleCurrentException();
+    message.Result = 0;
+  }
+  if (msg == WM_NCDESTROY) {
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    self->handle_ = nullptr;
+  }
+  return message.Result;
+}
+
+int WindowDpi(HWND window) {
+  if (window != nullptr) {
+    const UINT dpi = ::GetDpiForWindow(window);
+    if (dpi != 0) return static_cast<int>(dpi);
+  }
+  const UINT dpi = ::GetDpiForSystem();
+  return dpi != 0 ? static_cast<int>(dpi) : kDesignDpi;
+}
+
+}  // namespace ui

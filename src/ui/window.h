@@ -1,0 +1,42 @@
+// The one thin window class: the object travels in lpParam of CreateWindowExW, lives in
+// GWLP_USERDATA from WM_NCCREATE to WM_NCDESTROY, and every message goes to its virtual Dispatch.
+#pragma once
+
+#include <windows.h>
+
+#include "ui/types.h"
+
+namespace ui {
+
+struct TMessage {
+  UINT Msg;
+  WPARAM WParam;
+  LPARAM LParam;
+  LRESULT Result;
+};
+
+class Window : public TObject {
+ public:
+  ~Window() override;
+  HWND Handle() const { return handle_; }
+
+  // Handles one message; the default hands it to DefWindowProcW.
+  virtual void Dispatch(TMessage& message);
+  void DefaultHandler(TMessage& message);
+
+ protected:
+  Window() = default;
+  void CreateHandle(const wchar_t* className, UINT classStyle, DWORD style, DWORD exStyle,
+                    const wchar_t* caption, const RECT& bounds, HWND parent);
+  void DestroyHandle();
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+  HWND handle_ = nullptr;
+};
+
+// The DPI of a window, or of the system before the window exists.
+int WindowDpi(HWND window);
+inline int Scale(int value, int dpi) { return MulDiv(value, dpi, kDesignDpi); }
+
+}  // namespace ui

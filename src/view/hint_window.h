@@ -1,0 +1,16 @@
+// The program's own hint window: light yellow, no frame, Tahoma 12 pt bold, at the size the
+// control under the mouse chose.
+#pragma once
+
+#include "ui/hint_window.h"
+
+class TMyHintWindow final : public ui::THintWindow {
+ public:
+  void PaintNonClient(HDC dc) override;
+  void ActivateHint(const ui::TRect& rect, const std::u16string& hint) override;
+  ui::TRect CalcHintRect(int maxWidth, const std::u16string& hint, void* data) override;
+  void Dispatch(ui::TMessage& message) override;
+
+ private:
+  void PaintHint(ui::TMessage& message);
+};

@@ -1,0 +1,41 @@
+// One row of the result list: the entry line in bold, its size badge near the right edge, green,
+// or red when its size class is the one chosen in ComboBox1.
+#include "app/form1.h"
+#include "core/highlight.h"
+#include "core/text.h"
+
+namespace {
+
+constexpr ui::TColor kEntryText = 0;
+constexpr ui::TColor kSelectedFill = 16183004;  // 220, 238, 246
+constexpr ui::TColor kSelectedText = 46080;     // 0, 180, 0
+constexpr ui::TColor kBadge = 56320;            // 0, 220, 0
+constexpr ui::TColor kBadgeHighlight = 220;     // 220, 0, 0
+
+}  // namespace
+
+void TForm1::ListBox1DrawItem(ui::TWinControl*, int index, const ui::TRect& rect, unsigned state) {
+  ui::TCanvas& canvas = *ListBox1.Canvas();
+  const int dpi = canvas.Dpi();
+  const auto px = [dpi](int designPixels) { return ui::Scale(designPixels, dpi); };
+
+  canvas.Font.Color = kEntryText;
+  if (state & ui::odSelected) {
+    canvas.Brush.Color = kSelectedFill;
+    canvas.Font.Color = kSelectedText;
+  }
+  canvas.FillRect(rect);
+  canvas.Font.Style = ui::fsBold;
+  RowRect = rect;
+  RowRect.Right = rect.Right - px(83);
+  canvas.TextRect(RowRect, rect.Left + px(10), rect.Top + px(8),
+                  ListBox1.Items.Read(index, rowBuffer_));
+
+  canvas.Font.SetSize(7);
+  canvas.Font.Color = kBadge;
+  const std::u16string_view label = SizeLabels->View(index);
+  ReversedSize = spisator::core::ReverseText(label);
+  if (spisator::core::MatchesHighlight(label, ComboBox1.ItemIndex()))
+    canvas.Font.Color = kBadgeHighlight;
+  canvas.TextOut(rect.Right - px(80), rect.Top + px(9), label);
+}

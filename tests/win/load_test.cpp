@@ -1,0 +1,315 @@
+// The Load command against real folders: the folder dialog is the only stand-in.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/text.h"
+#include "support/app_fixture.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using Rows = std::vector<std::u16string>;
+
+const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+
+std::string Utf8(const std::u16string& s) {
+  std::string out(s.size() * 3 + 1, '\0');
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, W(s), static_cast<int>(s.size()), out.data(),
+                                      static_cast<int>(out.size()), nullptr, nullptr);
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+struct Row {
+  std::u16string line;
+  std::u16string label;
+  friend bool operator<(const Row& a, const Row& b) { return a.line < b.line; }
+  friend bool operator==(const Row& a, const Row& b) = default;
+};
+
+void PrintTo(const Row& row, std::ostream* os) {
+  *os << Utf8(row.line) << " | " << Utf8(row.label);
+}
+
+class LoadTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    test::ResetForm(form_);
+    form_.BrowseForFolder = [this](BROWSEINFOW& info) -> PIDLIST_ABSOLUTE {
+      seen_ = info;
+      seenTitle_ = info.lpszTitle != nullptr
+                       ? std::u16string(reinterpret_cast<const char16_t*>(info.lpszTitle))
+                       : u"";
+      ++dialogs_;
+      if (choice_.empty()) return nullptr;
+      return ::ILCreateFromPathW(W(choice_));
+    };
+  }
+  void TearDown() override {
+    form_.BrowseForFolder = [](BROWSEINFOW& info) { return ::SHBrowseForFolderW(&info); };
+  }
+
+  // Picks `path` in the dialog and clicks "Wczytaj"; an empty path cancels the dialog.
+  void Load(const std::u16string& path) {
+    choice_ = path;
+    form_.Button1.Click();
+  }
+
+  // The rows with their labels, sorted by line: the file system decides the order of a listing.
+  std::vector<Row> Sorted() const {
+    std::vector<Row> rows = InOrder();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+  std::vector<Row> InOrder() const {
+    EXPECT_EQ(form_.ListBox1.Items.Count(), form_.SizeLabels->Count()) << "every row has its label";
+    std::vector<Row> rows;
+    for (int i = 0; i < form_.ListBox1.Items.Count(); ++i)
+      rows.push_back({form_.ListBox1.Items.Get(i), form_.SizeLabels->Get(i)});
+    return rows;
+  }
+
+  TForm1& form_ = test::Form();
+  test::TempFolder folder_;
+  std::u16string choice_;
+  BROWSEINFOW seen_{};
+  std::u16string seenTitle_;
+  int dialogs_ = 0;
+};
+
+TEST_F(LoadTest, AsksForAFolderAndListsItWithThePathInTheLabel) {
+  folder_.Folder(u"sub");
+  Load(folder_.Path());
+
+  EXPECT_EQ(dialogs_, 1);
+  EXPECT_EQ(seenTitle_, u"Wybierz katalog ....");
+  EXPECT_EQ(seen_.ulFlags, static_cast<UINT>(BIF_BROWSEINCLUDEURLS));
+  EXPECT_EQ(seen_.hwndOwner, form_.Handle());
+  EXPECT_EQ(seen_.pidlRoot, nullptr);
+  EXPECT_EQ(seen_.pszDisplayName, nullptr);
+  EXPECT_EQ(seen_.lpfn, nullptr);
+
+  EXPECT_EQ(Sorted(), (std::vector<Row>{{u"sub", u"N\\A"}}));
+  EXPECT_EQ(form_.Label1.Caption(), folder_.Path());
+  EXPECT_EQ(form_.Label1.Hint, folder_.Path());
+  EXPECT_EQ(test::Beeps(), 1);
+}
+
+TEST_F(LoadTest, CancelOrAFolderWithoutPathChangesNothing) {
+  folder_.Folder(u"kept");
+  Load(folder_.Path());
+  const auto before = InOrder();
+  form_.Edit1.SetText(u"changed");
+
+  Load(u"");  // cancel
+  EXPECT_EQ(InOrder(), before);
+  EXPECT_EQ(form_.Label1.Caption(), folder_.Path());
+  EXPECT_EQ(form_.Prefix, u"");
+  EXPECT_EQ(test::Beeps(), 1) << "only the first load beeps";
+
+  // "This PC" has no file-system path: it lists nothing instead of the current drive's root.
+  form_.BrowseForFolder = [](BROWSEINFOW&) {
+    PIDLIST_ABSOLUTE computer = nullptr;
+    ::SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &computer);
+    return computer;
+  };
+  form_.Button1.Click();
+  EXPECT_EQ(InOrder(), before);
+  EXPECT_EQ(form_.Label1.Caption(), folder_.Path());
+  EXPECT_EQ(test::Beeps(), 1);
+}
+
+TEST_F(LoadTest, FolderModeLeavesOutDotsAndTheFourSystemFoldersInAnyCase) {
+  for (const char16_t* name : {u"$Recycle.Bin", u"recycler", u"SYSTEM VOLUME INFORMATION",
+                               u"$winreagent", u"Recovery", u"desktop.ini", u"zwykły"})
+    folder_.Folder(name);
+  folder_.File(u"file.txt", 10);
+  ::SetFileAttributesW(W(folder_ / u"Recovery"), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+
+  Load(folder_.Path());
+  EXPECT_EQ(
+      Sorted(),
+      (std::vector<Row>{{u"Recovery", u"N\\A"}, {u"desktop.ini", u"N\\A"}, {u"zwykły", u"N\\A"}}));
+
+  form_.CheckBox2.SetChecked(true);
+  Load(folder_.Path());
+  EXPECT_EQ(Sorted().size(), 7u) << "with system folders shown, every folder but . and ..";
+}
+
+TEST_F(LoadTest, FileModeShowsRealSizesForEveryKindOfName) {
+  const std::u16string longName = std::u16string(240, u'd') + u".txt";
+  folder_.File(u"zażółć gęślą.txt", 1536);
+  folder_.File(u"αβγ.txt", 1);
+  folder_.File(u"文件.txt", 1023);
+  folder_.File(longName, 1152);
+  folder_.File(u"empty.bin", 0);
+  folder_.File(u"Desktop.INI", 5);
+  folder_.SparseFile(u"big.iso", 5ull << 30);
+  folder_.Folder(u"folder");
+  ASSERT_GT((folder_ / longName).size(), 260u);
+
+  form_.CheckBox1.SetChecked(false);
+  Load(folder_.Path());
+  EXPECT_EQ(Sorted(), (std::vector<Row>{{u"big.iso", u"5.00 (GB)"},
+                                        {longName, u"1.13 (KB)"},
+                                        {u"empty.bin", u"N\\A"},
+                                        {u"zażółć gęślą.txt", u"1.50 (KB)"},
+                                        {u"αβγ.txt", u"1 (B)"},
+                                        {u"文件.txt", u"1023 (B)"}}));
+}
+
+TEST_F(LoadTest, AFileHeldOpenWithoutSharingStillShowsItsSize) {
+  folder_.File(u"locked.dat", 2048);
+  HANDLE held = ::CreateFileW(W(folder_ / u"locked.dat"), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  // Opening it for reading is refused: the old way to ask its size would show "N\A".
+  HANDLE reader = ::CreateFileW(W(folder_ / u"locked.dat"), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_EQ(reader, INVALID_HANDLE_VALUE);
+  if (reader != INVALID_HANDLE_VALUE) ::CloseHandle(reader);
+
+  form_.CheckBox1.SetChecked(false);
+  Load(folder_.Path());
+  ::CloseHandle(held);
+  EXPECT_EQ(Sorted(), (std::vector<Row>{{u"locked.dat", u"2.00 (KB)"}}));
+}
+
+TEST_F(LoadTest, ALinkShowsItsTargetsSizeAndALinkToNowhereNone) {
+  folder_.File(u"target.bin", 300);
+  folder_.Link(u"link.bin", u"target.bin");
+  folder_.Link(u"dangling.bin", u"nothing.bin");
+  form_.CheckBox1.SetChecked(false);
+  Load(folder_.Path());
+  std::vector<Row> expected{{u"link.bin", u"300 (B)"}, {u"target.bin", u"300 (B)"}};
+  // Wine does not report a link to nowhere at all; Windows lists it, with no size.
+  if (!test::RunningUnderWine()) expected.insert(expected.begin(), Row{u"dangling.bin", u"N\\A"});
+  EXPECT_EQ(Sorted(), expected);
+  EXPECT_EQ(TForm1::QueryFileSize(folder_ / u"link.bin"), 300u);
+  EXPECT_EQ(TForm1::QueryFileSize(folder_ / u"dangling.bin"), 0u);
+}
+
+TEST_F(LoadTest, QueryFileSizeGivesZeroForWhatIsNoRegularFile) {
+  folder_.Folder(u"dir");
+  folder_.File(u"seven.bin", 7);
+  EXPECT_EQ(TForm1::QueryFileSize(folder_ / u"seven.bin"), 7u);
+  EXPECT_EQ(TForm1::QueryFileSize(folder_ / u"missing.bin"), 0u);
+  EXPECT_EQ(TForm1::QueryFileSize(folder_ / u"dir"), 0u);
+  EXPECT_EQ(TForm1::QueryFileSize(folder_.Path() + u"\\\\seven.bin"), 7u)
+      << "a drive root gives two separators";
+}
+
+TEST_F(LoadTest, LinesTakeNumberPrefixSuffixAndAnchorFormFromTheOptions) {
+  folder_.File(u"report.pdf", 3);
+  form_.CheckBox1.SetChecked(false);
+
+  struct Case {
+    const char* name;
+    bool numbered, anchor, withoutExtension;
+    std::u16string line;
+  };
+  const Case cases[] = {
+      {"plain", false, false, true, u"<li>report.pdf;"},
+      {"numbered wins over anchor", true, true, true, u"1<li>report.pdf;"},
+      {"anchor without extension", false, true, true, u"<li>report.pdf\">report</a>;"},
+      {"anchor with extension", false, true, false, u"<li>report.pdf\">report.pdf</a>;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form_.Edit1.SetText(u"<li>");
+    form_.Edit2.SetText(u";");
+    form_.CheckBox3.SetChecked(c.numbered);
+    form_.CheckBox4.SetChecked(c.anchor);
+    form_.CheckBox5.SetChecked(c.withoutExtension);
+    Load(folder_.Path());
+    EXPECT_EQ(Sorted(), (std::vector<Row>{{c.line, u"3 (B)"}}));
+  }
+  EXPECT_EQ(form_.Prefix, u"<li>");
+  EXPECT_EQ(form_.Suffix, u";");
+}
+
+TEST_F(LoadTest, NumbersFollowTheRowsInTheOrderOfTheFileSystem) {
+  for (const char16_t* name : {u"a.txt", u"b.txt", u"c.txt", u"d.txt"}) folder_.File(name, 1);
+  form_.CheckBox1.SetChecked(false);
+  form_.CheckBox3.SetChecked(true);
+  Load(folder_.Path());
+
+  // The file system's own order, with nothing sorted.
+  std::vector<std::u16string> expected;
+  WIN32_FIND_DATAW data;
+  HANDLE find = ::FindFirstFileW(W(folder_.Path() + u"\\*.*"), &data);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  do {
+    const std::u16string name(reinterpret_cast<const char16_t*>(data.cFileName));
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      expected.push_back(spisator::core::IntToText(static_cast<int>(expected.size()) + 1) + name);
+  } while (::FindNextFileW(find, &data));
+  ::FindClose(find);
+
+  std::vector<std::u16string> lines;
+  for (const Row& row : InOrder()) lines.push_back(row.line);
+  EXPECT_EQ(lines, expected);
+}
+
+TEST_F(LoadTest, ExtensionFilterIncludesOrExcludes) {
+  for (const char16_t* name : {u"a.txt", u"B.TxT", u"c.pdf", u"README"}) folder_.File(name, 2);
+  form_.CheckBox1.SetChecked(false);
+
+  struct Case {
+    const char* name;
+    std::u16string memo;
+    bool exclude;
+    std::vector<std::u16string> lines;
+  };
+  const Case cases[] = {
+      {"no lines keeps all", u"", false, {u"B.TxT", u"README", u"a.txt", u"c.pdf"}},
+      {"TXT matches any ASCII case", u"TXT", false, {u"B.TxT", u"a.txt"}},
+      {"a typed dot matches nothing", u".txt", false, {}},
+      {"two matching lines list twice",
+       u"txt\r\nTXT",
+       false,
+       {u"B.TxT", u"B.TxT", u"a.txt", u"a.txt"}},
+      {"exclusion keeps the rest", u"txt\r\npdf", true, {u"README"}},
+      {"exclusion of nothing", u"doc", true, {u"B.TxT", u"README", u"a.txt", u"c.pdf"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form_.Memo1.SetText(c.memo);
+    form_.CheckBox6.SetChecked(c.exclude);
+    Load(folder_.Path());
+    std::vector<std::u16string> lines;
+    for (const Row& row : Sorted()) {
+      lines.push_back(row.line);
+      EXPECT_EQ(row.label, u"2 (B)");
+    }
+    EXPECT_EQ(lines, c.lines);
+  }
+}
+
+TEST_F(LoadTest, AFolderThatCannotBeReadGivesAnEmptyListTheLabelAndTheBeep) {
+  folder_.File(u"x.txt", 1);
+  form_.CheckBox1.SetChecked(false);
+  Load(folder_.Path());
+  ASSERT_EQ(form_.ListBox1.Items.Count(), 1);
+
+  const std::u16string gone = folder_ / u"gone";
+  folder_.Folder(u"gone");
+  form_.BrowseForFolder = [&](BROWSEINFOW&) {
+    PIDLIST_ABSOLUTE item = ::ILCreateFromPathW(W(gone));
+    ::RemoveDirectoryW(W(gone));  // vanishes between the dialog and the scan
+    return item;
+  };
+  form_.Button1.Click();
+  EXPECT_EQ(form_.ListBox1.Items.Count(), 0);
+  EXPECT_EQ(form_.SizeLabels->Count(), 0);
+  EXPECT_EQ(form_.Label1.Caption(), gone);
+  EXPECT_EQ(test::Beeps(), 2);
+}
+
+}  // namespace

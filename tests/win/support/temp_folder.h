@@ -1,0 +1,36 @@
+// A folder of its own for one test, removed with everything in it at the end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace test {
+
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::u16string& Path() const { return path_; }
+  std::u16string operator/(const std::u16string& name) const { return path_ + u"\\" + name; }
+
+  // Paths are relative to the folder; parents must exist.
+  void File(const std::u16string& name, std::uint64_t size = 0) const;
+  void SparseFile(const std::u16string& name, std::uint64_t size) const;
+  void Folder(const std::u16string& name) const;
+  // A symbolic link `name` to `target` (a path relative to the folder, which may not exist). Under
+  // Wine it is a link of the host's file system, which is what Wine programs meet.
+  void Link(const std::u16string& name, const std::u16string& target) const;
+
+ private:
+  std::u16string path_;
+};
+
+bool RunningUnderWine();
+
+// The file APIs' form of a path, with no length limit.
+std::u16string Long(const std::u16string& path);
+
+}  // namespace test
