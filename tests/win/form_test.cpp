@@ -1,0 +1,336 @@
+// The main window as it starts: the control table, the form's settings, the tab order, the
+// keyboard, and the close query.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/app_fixture.h"
+
+namespace {
+
+std::u16string ClassOf(HWND window) {
+  wchar_t name[64]{};
+  ::GetClassNameW(window, name, 64);
+  return std::u16string(reinterpret_cast<const char16_t*>(name));
+}
+
+std::u16string TextOf(HWND window) {
+  wchar_t text[512]{};
+  ::GetWindowTextW(window, text, 512);
+  return std::u16string(reinterpret_cast<const char16_t*>(text));
+}
+
+RECT ClientRectIn(HWND parent, HWND child) {
+  RECT r{};
+  ::GetWindowRect(child, &r);
+  ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+class FormTest : public testing::Test {
+ protected:
+  void SetUp() override { test::ResetForm(form_); }
+  TForm1& form_ = test::Form();
+};
+
+TEST_F(FormTest, ControlsMatchTheTable) {
+  struct Expected {
+    const char* name;
+    ui::TWinControl* control;
+    std::u16string windowClass;
+    RECT rect;  // left, top, right, bottom
+    std::u16string text;
+    DWORD styleBits;
+  };
+  TForm1& f = form_;
+  const Expected table[] = {
+      {"ListBox1",
+       &f.ListBox1,
+       u"ListBox",
+       {8, 8, 642, 364},
+       u"",
+       LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY},
+      {"Button1", &f.Button1, u"Button", {8, 523, 83, 548}, u"Wczytaj", BS_PUSHBUTTON},
+      {"CheckBox1",
+       &f.CheckBox1,
+       u"Button",
+       {8, 393, 169, 410},
+       u"Pokaż foldery, inaczej pliki",
+       BS_AUTOCHECKBOX},
+      {"CheckBox2",
+       &f.CheckBox2,
+       u"Button",
+       {8, 416, 169, 433},
+       u"Pokaż katalogi systemowe",
+       BS_AUTOCHECKBOX},
+      {"Button2", &f.Button2, u"Button", {89, 522, 164, 547}, u"Do schowka", BS_PUSHBUTTON},
+      {"Edit1", &f.Edit1, u"Edit", {8, 485, 248, 506}, u"", ES_AUTOHSCROLL},
+      {"Edit2", &f.Edit2, u"Edit", {254, 485, 494, 506}, u"", ES_AUTOHSCROLL},
+      {"CheckBox3",
+       &f.CheckBox3,
+       u"Button",
+       {8, 439, 153, 456},
+       u"Numeruj od początku",
+       BS_AUTOCHECKBOX},
+      {"Bevel1", &f.Bevel1, u"Static", {8, 514, 642, 516}, u"", SS_ETCHEDHORZ},
+      {"CheckBox4",
+       &f.CheckBox4,
+       u"Button",
+       {8, 462, 217, 479},
+       u"Wstaw nazwę i zakończ tagiem < \\ a >",
+       BS_AUTOCHECKBOX},
+      {"CheckBox5",
+       &f.CheckBox5,
+       u"Button",
+       {254, 462, 473, 479},
+       u".... i pomniejsz o rozszerzenie pliku",
+       BS_AUTOCHECKBOX},
+      {"Memo1", &f.Memo1, u"Edit", {508, 370, 642, 489}, u"", ES_MULTILINE | WS_VSCROLL},
+      {"CheckBox6",
+       &f.CheckBox6,
+       u"Button",
+       {508, 493, 655, 510},
+       u"Wyłączając rozszerzenie",
+       BS_AUTOCHECKBOX},
+      {"Bevel2", &f.Bevel2, u"Static", {500, 370, 502, 506}, u"", SS_ETCHEDVERT},
+      {"Button3", &f.Button3, u"Button", {170, 522, 245, 547}, u"Jako linię", BS_PUSHBUTTON},
+  };
+  for (const Expected& e : table) {
+    SCOPED_TRACE(e.name);
+    HWND window = e.control->Handle();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(::GetParent(window), form_.Handle());
+    EXPECT_EQ(ClassOf(window), e.windowClass);
+    const RECT r = ClientRectIn(form_.Handle(), window);
+    EXPECT_EQ(r.left, e.rect.left);
+    EXPECT_EQ(r.top, e.rect.top);
+    EXPECT_EQ(r.right, e.rect.right);
+    EXPECT_EQ(r.bottom, e.rect.bottom);
+    EXPECT_EQ(TextOf(window), e.text);
+    const auto style = static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_STYLE));
+    EXPECT_EQ(style & e.styleBits, e.styleBits);
+    EXPECT_TRUE(style & WS_VISIBLE);
+  }
+
+  // The label sizes itself to its caption; the combo box is a list without free text.
+  EXPECT_EQ(ClassOf(f.Label1.Handle()), u"Static");
+  EXPECT_EQ(TextOf(f.Label1.Handle()), u"Katalog");
+  const RECT label = ClientRectIn(form_.Handle(), f.Label1.Handle());
+  EXPECT_EQ(label.left, 8);
+  EXPECT_EQ(label.top, 373);
+  EXPECT_EQ(label.right - label.left, f.Label1.MeasuredWidth());
+  EXPECT_GT(f.Label1.MeasuredWidth(), 20);
+  const RECT combo = ClientRectIn(form_.Handle(), f.ComboBox1.Handle());
+  EXPECT_EQ(combo.left, 508);
+  EXPECT_EQ(combo.top, 525);
+  EXPECT_EQ(combo.right, 642);
+  EXPECT_EQ(ClassOf(f.ComboBox1.Handle()), u"ComboBox");
+  EXPECT_EQ(::GetWindowLongPtrW(f.ComboBox1.Handle(), GWL_STYLE) & 3, CBS_DROPDOWNLIST);
+}
+
+TEST_F(FormTest, StartsWithTheTablesStatesAndTexts) {
+  EXPECT_EQ(form_.ListBox1.Items.Count(), 0);
+  EXPECT_EQ(form_.SizeLabels->Count(), 0);
+  EXPECT_NE(form_.ClipboardObj, nullptr);
+  EXPECT_EQ(::SendMessageW(form_.ListBox1.Handle(), LB_GETITEMHEIGHT, 0, 0), 30);
+  EXPECT_TRUE(form_.CheckBox1.Checked());
+  EXPECT_FALSE(form_.CheckBox2.Checked());
+  EXPECT_FALSE(form_.CheckBox3.Checked());
+  EXPECT_FALSE(form_.CheckBox4.Checked());
+  EXPECT_TRUE(form_.CheckBox5.Checked());
+  EXPECT_FALSE(form_.CheckBox6.Checked());
+
+  const std::vector<std::u16string> items{u"Nie wyróżniaj plików", u"Wyróżnij  pliki w B",
+                                          u"Wyróżnij  pliki w KB", u"Wyróżnij  pliki w MB",
+                                          u"Wyróżnij  pliki w GB", u"Wyróżnij  pliki N\\A"};
+  HWND combo = form_.ComboBox1.Handle();
+  ASSERT_EQ(::SendMessageW(combo, CB_GETCOUNT, 0, 0), 6);
+  for (int i = 0; i < 6; ++i) {
+    wchar_t text[64]{};
+    ::SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(text)),
+              items[static_cast<std::size_t>(i)])
+        << i;
+  }
+  EXPECT_EQ(form_.ComboBox1.ItemIndex(), 0);
+  EXPECT_EQ(TextOf(combo), items[0]);
+
+  // Hints: five controls show them, three with a text from the start.
+  EXPECT_EQ(form_.Edit1.Hint, u"Wstaw przed");
+  EXPECT_EQ(form_.Edit2.Hint, u"Wstaw po");
+  EXPECT_EQ(form_.Memo1.Hint, u"Szukaj tylko z rozszerzeniem ....");
+  EXPECT_EQ(form_.Button3.Hint,
+            u"Kopiuje listę do schowka jako jedną linię oddzieloną znakami z pola 'Wstaw przed'");
+  EXPECT_TRUE(form_.Label1.ShowHint);
+  EXPECT_EQ(form_.Label1.Hint, u"");
+  for (ui::TWinControl* quiet : std::initializer_list<ui::TWinControl*>{
+           &form_.ListBox1, &form_.Button1, &form_.Button2, &form_.CheckBox1, &form_.ComboBox1})
+    EXPECT_FALSE(quiet->ShowHint);
+}
+
+TEST_F(FormTest, WindowHasItsCaptionSizeBorderColourFontAndPlace) {
+  HWND window = form_.Handle();
+  EXPECT_EQ(TextOf(window), u"Spisator ....");
+  RECT client{};
+  ::GetClientRect(window, &client);
+  EXPECT_EQ(client.right, 650);
+  EXPECT_EQ(client.bottom, 555);
+  const auto style = static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_STYLE));
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_TRUE(style & WS_MINIMIZEBOX);
+  EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+  EXPECT_FALSE(style & WS_THICKFRAME);
+  EXPECT_EQ(form_.Color(), 15456195u);
+  EXPECT_NE(::GetClassLongPtrW(window, GCLP_HICON), 0) << "the window carries its icon";
+
+  // Centred by the client size, each half truncated: 1920 x 1080 gives 635, 263.
+  EXPECT_EQ(form_.Left(), ::GetSystemMetrics(SM_CXSCREEN) / 2 - 650 / 2);
+  EXPECT_EQ(form_.Top(), ::GetSystemMetrics(SM_CYSCREEN) / 2 - 555 / 2);
+
+  struct FontCase {
+    const char* name;
+    HWND control;
+    LONG weight;
+  };
+  for (const FontCase& c : {FontCase{"button", form_.Button1.Handle(), FW_NORMAL},
+                            FontCase{"check box", form_.CheckBox1.Handle(), FW_NORMAL},
+                            FontCase{"label", form_.Label1.Handle(), FW_BOLD}}) {
+    SCOPED_TRACE(c.name);
+    LOGFONTW font{};
+    ASSERT_TRUE(::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(c.control, WM_GETFONT, 0, 0)),
+                             sizeof(font), &font));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(font.lfFaceName)), u"Tahoma");
+    EXPECT_EQ(font.lfHeight, -11);
+    EXPECT_EQ(font.lfWeight, c.weight);
+  }
+  EXPECT_EQ(form_.Label1.Font.Color, 200u);
+}
+
+TEST_F(FormTest, LabelIsDrawnInDarkRedOnTheFormColour) {
+  form_.Label1.SetCaption(u"WWWWWWWW");
+  ::RedrawWindow(form_.Handle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  HDC screen = ::GetDC(form_.Label1.Handle());
+  int red = 0;
+  int background = 0;
+  for (int x = 0; x < form_.Label1.MeasuredWidth(); ++x)
+    for (int y = 0; y < form_.Label1.MeasuredHeight(); ++y) {
+      const COLORREF c = ::GetPixel(screen, x, y);
+      if (c == RGB(200, 0, 0)) ++red;
+      if (c == RGB(195, 215, 235)) ++background;
+    }
+  ::ReleaseDC(form_.Label1.Handle(), screen);
+  EXPECT_GT(red, 20);
+  EXPECT_GT(background, 20);
+}
+
+TEST_F(FormTest, TabVisitsTheControlsInTheTablesOrder) {
+  TForm1& f = form_;
+  const std::vector<HWND> order{f.ListBox1.Handle(),  f.Button1.Handle(),   f.CheckBox1.Handle(),
+                                f.CheckBox2.Handle(), f.Button2.Handle(),   f.Edit1.Handle(),
+                                f.Edit2.Handle(),     f.CheckBox3.Handle(), f.CheckBox4.Handle(),
+                                f.CheckBox5.Handle(), f.Memo1.Handle(),     f.CheckBox6.Handle(),
+                                f.ComboBox1.Handle(), f.Button3.Handle()};
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    HWND next = ::GetNextDlgTabItem(f.Handle(), order[i], FALSE);
+    EXPECT_EQ(next, order[(i + 1) % order.size()]) << "after tab position " << i;
+    HWND previous = ::GetNextDlgTabItem(f.Handle(), order[i], TRUE);
+    EXPECT_EQ(previous, order[(i + order.size() - 1) % order.size()])
+        << "before tab position " << i;
+  }
+}
+
+void Key(WORD key, bool up) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  ::SendInput(1, &input, sizeof(input));
+}
+
+void Press(WORD key, bool shift = false) {
+  if (shift) Key(VK_SHIFT, false);
+  Key(key, false);
+  Key(key, true);
+  if (shift) Key(VK_SHIFT, true);
+  for (int i = 0; i < 5; ++i) {
+    test::Pump();
+    ::Sleep(10);
+  }
+}
+
+TEST_F(FormTest, KeyboardMovesFocusTogglesAndPresses) {
+  TForm1& f = form_;
+  ::SetForegroundWindow(f.Handle());
+  ::SetFocus(f.ListBox1.Handle());
+  test::Pump();
+  ASSERT_EQ(::GetFocus(), f.ListBox1.Handle());
+
+  Press(VK_TAB);
+  EXPECT_EQ(::GetFocus(), f.Button1.Handle());
+  Press(VK_TAB);
+  EXPECT_EQ(::GetFocus(), f.CheckBox1.Handle());
+  Press(VK_SPACE);
+  EXPECT_FALSE(f.CheckBox1.Checked()) << "Space toggles the focused check box";
+  Press(VK_TAB, true);
+  EXPECT_EQ(::GetFocus(), f.Button1.Handle()) << "Shift+Tab goes back";
+
+  // Enter and Space press the focused button: "Do schowka" copies and beeps.
+  ::SetFocus(f.Button2.Handle());
+  Press(VK_RETURN);
+  EXPECT_EQ(test::Beeps(), 1);
+  Press(VK_SPACE);
+  EXPECT_EQ(test::Beeps(), 2);
+
+  // Tab leaves the multi-line memo too.
+  ::SetFocus(f.Memo1.Handle());
+  Press(VK_TAB);
+  EXPECT_EQ(::GetFocus(), f.CheckBox6.Handle());
+}
+
+TEST_F(FormTest, CloseAsksAndNoKeepsEverything) {
+  form_.Edit1.SetText(u"keep me");
+  form_.ListBox1.Items.Add(u"row");
+  form_.SizeLabels->Add(u"N\\A");
+  test::MessageBoxes().answer = IDNO;
+
+  ::SendMessageW(form_.Handle(), WM_CLOSE, 0, 0);
+  ASSERT_EQ(test::MessageBoxes().shown.size(), 1u);
+  const test::ShownMessage& box = test::MessageBoxes().shown[0];
+  EXPECT_EQ(box.text, u"Na pewno chcesz zamknąć program ?");
+  EXPECT_EQ(box.caption, u"Potwierdź zamknięcie programu");
+  EXPECT_EQ(box.flags, 68u);
+  EXPECT_TRUE(::IsWindow(form_.Handle()));
+  EXPECT_TRUE(::IsWindowVisible(form_.Handle()));
+  EXPECT_EQ(form_.Edit1.Text(), u"keep me");
+  EXPECT_EQ(form_.ListBox1.Items.Count(), 1);
+
+  // The end of the session asks the same; No refuses it, Yes allows it.
+  EXPECT_EQ(::SendMessageW(form_.Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), FALSE);
+  test::MessageBoxes().answer = IDYES;
+  EXPECT_EQ(::SendMessageW(form_.Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+  EXPECT_EQ(test::MessageBoxes().shown.size(), 3u);
+  EXPECT_TRUE(::IsWindow(form_.Handle()));
+
+  // A box that could not be shown (0) lets the close go ahead.
+  test::MessageBoxes().answer = 0;
+  EXPECT_TRUE(form_.ConfirmClose());
+}
+
+TEST_F(FormTest, AnErrorInAHandlerIsShownAndTheProgramGoesOn) {
+  const ui::TNotifyEvent original = form_.Button2.OnClick;
+  form_.Button2.OnClick = [](ui::TObject*) { throw ui::Exception(u"Coś poszło nie tak"); };
+  ::SendMessageW(form_.Button2.Handle(), BM_CLICK, 0, 0);
+  form_.Button2.OnClick = original;
+
+  ASSERT_EQ(test::MessageBoxes().shown.size(), 1u);
+  EXPECT_EQ(test::MessageBoxes().shown[0].text, u"Coś poszło nie tak.");
+  EXPECT_EQ(test::MessageBoxes().shown[0].caption, u"Spisator ....");
+  ::SendMessageW(form_.Button2.Handle(), BM_CLICK, 0, 0);
+  EXPECT_EQ(test::Beeps(), 1) << "the window still answers";
+}
+
+}  // namespace
