@@ -1,0 +1,176 @@
+// Rows painted into a bitmap through the same code the list uses on screen.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/app_fixture.h"
+#include "support/bitmap.h"
+
+namespace {
+
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kSelectedFill = RGB(220, 238, 246);
+constexpr COLORREF kSelectedText = RGB(0, 180, 0);
+constexpr COLORREF kGreen = RGB(0, 220, 0);
+constexpr COLORREF kRed = RGB(220, 0, 0);
+constexpr int kWidth = 630;
+constexpr int kRow = 30;
+
+class PaintTest : public testing::Test {
+ protected:
+  void SetUp() override { test::ResetForm(form_); }
+
+  void AddRow(const std::u16string& line, const std::u16string& label) {
+    form_.ListBox1.Items.Add(line);
+    form_.SizeLabels->Add(label);
+  }
+  // Paints row `index` into the bitmap at the top.
+  void Paint(int index, unsigned state = 0) {
+    form_.ListBox1.PaintItem(bitmap_.Dc(), index, ui::TRect{0, 0, kWidth, kRow}, state);
+  }
+  static RECT Text() { return RECT{0, 0, kWidth - 83, kRow}; }
+  static RECT Badge() { return RECT{kWidth - 83, 0, kWidth, kRow}; }
+
+  TForm1& form_ = test::Form();
+  test::Bitmap bitmap_{kWidth, kRow};
+};
+
+TEST_F(PaintTest, RowHasItsFillBoldTextAndBadgeWhereTheyBelong) {
+  AddRow(u"report.pdf", u"1.50 (KB)");
+  bitmap_.Fill(RGB(1, 2, 3));
+  Paint(0);
+
+  const COLORREF window = ::GetSysColor(COLOR_WINDOW);
+  EXPECT_EQ(bitmap_.At(0, 0), window);
+  EXPECT_EQ(bitmap_.At(kWidth - 1, kRow - 1), window);
+  EXPECT_EQ(bitmap_.Count(RGB(1, 2, 3), RECT{0, 0, kWidth, kRow}), 0) << "the whole row is filled";
+
+  const RECT text = bitmap_.Bounds(kBlack, Text());
+  EXPECT_GE(text.left, 10);
+  EXPECT_LE(text.left, 12) << "text starts at Left + 10";
+  EXPECT_GE(text.top, 8);
+  EXPECT_LE(text.top, 11) << "text starts at Top + 8";
+
+  const RECT badge = bitmap_.Bounds(kGreen, Badge());
+  EXPECT_GE(badge.left, kWidth - 80);
+  EXPECT_LE(badge.left, kWidth - 77) << "badge starts at Right - 80";
+  EXPECT_GE(badge.top, 9);
+  EXPECT_LE(badge.top, 12) << "badge starts at Top + 9";
+  EXPECT_LT(badge.bottom - badge.top, text.bottom - text.top) << "the badge is in the smaller type";
+  EXPECT_EQ(bitmap_.Count(kBlack, Badge()), 0);
+}
+
+TEST_F(PaintTest, BoldEntryTextIsHeavierThanRegular) {
+  AddRow(u"MMMMMMMMMM", u"N\\A");
+  Paint(0);
+  const int bold = bitmap_.Count(kBlack, Text());
+
+  test::Bitmap regular(kWidth, kRow);
+  regular.Fill(::GetSysColor(COLOR_WINDOW));
+  ui::FontCache fonts;
+  ui::TCanvas canvas(regular.Dc(), fonts, 96);
+  canvas.Font = form_.Font;
+  canvas.Font.Color = kBlack;
+  canvas.Brush.Color = ::GetSysColor(COLOR_WINDOW);
+  canvas.TextOut(10, 8, u"MMMMMMMMMM");
+  EXPECT_GT(bold, regular.Count(kBlack, Text()) * 6 / 5);
+}
+
+TEST_F(PaintTest, ALongLineEndsBeforeTheBadge) {
+  AddRow(std::u16string(200, u'W'), u"512 (B)");
+  Paint(0);
+  const COLORREF window = ::GetSysColor(COLOR_WINDOW);
+  EXPECT_GT(bitmap_.Count(kBlack, RECT{kWidth - 100, 0, kWidth - 83, kRow}), 0)
+      << "text runs up to the clip";
+  EXPECT_EQ(bitmap_.Count(kBlack, RECT{kWidth - 83, 0, kWidth, kRow}), 0)
+      << "and not past Right - 83";
+  for (int y = 0; y < kRow; ++y)
+    for (int x = kWidth - 83; x < kWidth - 80; ++x)
+      EXPECT_EQ(bitmap_.At(x, y), window) << x << "," << y;
+}
+
+TEST_F(PaintTest, SelectedRowIsTintedAndItsBadgeKeepsItsColour) {
+  AddRow(u"selected.txt", u"3.20 (MB)");
+  form_.ComboBox1.SetItemIndex(3);
+  Paint(0, ui::odSelected);
+  EXPECT_EQ(bitmap_.At(0, 0), kSelectedFill);
+  EXPECT_EQ(bitmap_.At(kWidth - 1, kRow - 1), kSelectedFill);
+  EXPECT_GT(bitmap_.Count(kSelectedText, Text()), 10);
+  EXPECT_EQ(bitmap_.Count(kBlack, Text()), 0);
+  EXPECT_GT(bitmap_.Count(kRed, Badge()), 5);
+
+  form_.ComboBox1.SetItemIndex(0);
+  Paint(0, ui::odSelected);
+  EXPECT_GT(bitmap_.Count(kGreen, Badge()), 5);
+  EXPECT_EQ(bitmap_.Count(kSelectedText, Badge()), 0) << "never the selected text colour";
+}
+
+TEST_F(PaintTest, EachComboChoiceReddensItsOwnSizeClass) {
+  const std::vector<std::u16string> labels{u"512 (B)", u"1.50 (KB)", u"3.20 (MB)", u"1.00 (GB)",
+                                           u"N\\A"};
+  for (const auto& label : labels) AddRow(u"x", label);
+  // Row of the label that each combo item marks red; item 0 marks none.
+  const int redRow[6] = {-1, 0, 1, 2, 3, 4};
+  for (int item = 0; item < 6; ++item) {
+    form_.ComboBox1.SetItemIndex(item);
+    for (int row = 0; row < static_cast<int>(labels.size()); ++row) {
+      SCOPED_TRACE("item " + std::to_string(item) + ", row " + std::to_string(row));
+      Paint(row);
+      const bool red = redRow[item] == row;
+      EXPECT_EQ(bitmap_.Count(kRed, Badge()) > 5, red);
+      EXPECT_EQ(bitmap_.Count(kGreen, Badge()) > 5, !red);
+    }
+  }
+}
+
+TEST_F(PaintTest, FocusedRowGetsTheDottedRectangleOverTheWholeRow) {
+  AddRow(u"focus", u"N\\A");
+  Paint(0);
+  const COLORREF plain = bitmap_.At(kWidth / 2, 0);
+  Paint(0, ui::odFocused);
+  int changed = 0;
+  for (int x = 0; x < kWidth; ++x) changed += bitmap_.At(x, 0) != plain ? 1 : 0;
+  EXPECT_GT(changed, kWidth / 3) << "dots along the top edge";
+  EXPECT_NE(bitmap_.At(0, kRow / 2 | 1), bitmap_.At(1, kRow / 2 | 1));
+}
+
+TEST_F(PaintTest, ChangingTheComboRepaintsNothing) {
+  for (int i = 0; i < 5; ++i) AddRow(u"row", u"1.00 (KB)");
+  ::UpdateWindow(form_.ListBox1.Handle());
+  test::Pump();
+  int painted = 0;
+  const ui::TDrawItemEvent original = form_.ListBox1.OnDrawItem;
+  form_.ListBox1.OnDrawItem = [&](ui::TWinControl* c, int i, const ui::TRect& r, unsigned s) {
+    ++painted;
+    original(c, i, r, s);
+  };
+  form_.ComboBox1.SetItemIndex(2);
+  ::SendMessageW(form_.Handle(), WM_COMMAND,
+                 MAKEWPARAM(::GetDlgCtrlID(form_.ComboBox1.Handle()), CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(form_.ComboBox1.Handle()));
+  test::Pump();
+  EXPECT_EQ(painted, 0);
+
+  // The next paint of the list shows the new choice.
+  ::RedrawWindow(form_.ListBox1.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  EXPECT_GE(painted, 5) << "every row again, the focused one perhaps twice";
+  form_.ListBox1.OnDrawItem = original;
+}
+
+TEST_F(PaintTest, PaintingLeaksNoGdiObjects) {
+  for (int i = 0; i < 10; ++i)
+    AddRow(u"row " + std::u16string(1, static_cast<char16_t>(u'0' + i)), u"2.00 (GB)");
+  const auto paintMany = [&](int rows) {
+    for (int i = 0; i < rows; ++i) Paint(i % 10, i % 3 == 0 ? unsigned{ui::odSelected} : 0u);
+  };
+  paintMany(100);
+  const DWORD after100 = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
+  paintMany(10000);
+  EXPECT_EQ(::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS), after100);
+  EXPECT_LE(form_.Fonts().Size(), 4u) << "one font per description";
+}
+
+}  // namespace
