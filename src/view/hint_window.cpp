@@ -57,8 +57,11 @@ void TMyHintWindow::PaintHint(ui::TMessage&) {
     const std::u16string text = Caption();
     ::DrawTextW(dc, ui::Wide(text), static_cast<int>(text.size()), &textRect, 0);
   }
+  // Without SWP_NOACTIVATE the resized hint would take the keyboard focus from the control
+  // under the mouse, and what the user types would be lost.
   if (HintWidth > 0 && HintHeight > 0)
-    ::SetWindowPos(Handle(), HWND_TOP, 0, 0, HintWidth, HintHeight, SWP_NOMOVE | SWP_SHOWWINDOW);
+    ::SetWindowPos(Handle(), HWND_TOP, 0, 0, HintWidth, HintHeight,
+                   SWP_NOMOVE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
 }
 
 // --- sizes chosen by the controls ----------------------------------------------------------------
