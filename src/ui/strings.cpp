@@ -1,8 +1,9 @@
 #include "ui/strings.h"
 
-#include <stdexcept>
+#include <algorithm>
 
 #include "core/join.h"
+#include "ui/exception.h"
 
 namespace ui {
 
@@ -16,7 +17,12 @@ std::u16string TStrings::Text() const {
 }
 
 void TStringList::Add(std::u16string_view text) {
-  if (buffer_.size() + text.size() > UINT32_MAX) throw std::length_error("TStringList is full");
+  if (buffer_.size() + text.size() > UINT32_MAX) throw Exception(u"Out of memory");
+  // Growth by half, not by double: a long list then never holds more than half again its size.
+  if (buffer_.size() + text.size() > buffer_.capacity())
+    buffer_.reserve(
+        std::max(buffer_.size() + text.size(), buffer_.capacity() + buffer_.capacity() / 2 + 64));
+  if (ends_.size() == ends_.capacity()) ends_.reserve(ends_.capacity() + ends_.capacity() / 2 + 16);
   buffer_.append(text);
   ends_.push_back(static_cast<std::uint32_t>(buffer_.size()));
 }
@@ -28,7 +34,7 @@ void TStringList::Clear() {
 
 std::u16string_view TStringList::View(int index) const {
   const auto i = static_cast<std::size_t>(index);
-  if (index < 0 || i >= ends_.size()) throw std::out_of_range("List index out of bounds");
+  if (index < 0 || i >= ends_.size()) throw Exception(u"List index out of bounds");
   const std::uint32_t begin = i == 0 ? 0 : ends_[i - 1];
   return std::u16string_view(buffer_).substr(begin, ends_[i] - begin);
 }

@@ -1,0 +1,70 @@
+// Pieces of the UI layer whose rules the program relies on: the compact string list and the
+// lines of a memo.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/app_fixture.h"
+#include "ui/exception.h"
+#include "ui/strings.h"
+
+namespace {
+
+TEST(StringListTest, KeepsTextsInOrderAndReadsThemBack) {
+  ui::TStringList list;
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.Text(), u"");
+  for (const char16_t* text : {u"N\\A", u"", u"1.50 (KB)", u"żółw 🐢"}) list.Add(text);
+  ASSERT_EQ(list.Count(), 4);
+  EXPECT_EQ(list.View(0), u"N\\A");
+  EXPECT_EQ(list.View(1), u"");
+  EXPECT_EQ(list.Get(2), u"1.50 (KB)");
+  EXPECT_EQ(list[3], u"żółw 🐢");
+  EXPECT_EQ(list.Text(), u"N\\A\r\n\r\n1.50 (KB)\r\nżółw 🐢\r\n");
+  EXPECT_THROW(list.View(4), ui::Exception);
+  EXPECT_THROW(list.View(-1), ui::Exception);
+
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+  list.Add(u"again");
+  EXPECT_EQ(list.View(0), u"again");
+}
+
+TEST(StringListTest, AMillionShortLabelsCostLittleMoreThanTheirText) {
+  ui::TStringList list;
+  std::size_t codeUnits = 0;
+  for (int i = 0; i < 1000000; ++i) {
+    const std::u16string label = i % 2 ? u"512 (B)" : u"1.50 (KB)";
+    codeUnits += label.size();
+    list.Add(label);
+  }
+  EXPECT_EQ(list.View(999999), u"512 (B)");
+  EXPECT_LE(list.MemoryBytes(), 2 * codeUnits * sizeof(char16_t));
+}
+
+TEST(MemoLinesTest, CountsLinesAsTheUserSeesThem) {
+  TForm1& form = test::Form();
+  struct Case {
+    const char* name;
+    std::u16string text;
+    std::vector<std::u16string> lines;
+  };
+  const Case cases[] = {
+      {"empty memo has no lines", u"", {}},
+      {"one line", u"txt", {u"txt"}},
+      {"a break at the end adds no line", u"txt\r\n", {u"txt"}},
+      {"an empty line in between counts", u"txt\r\n\r\npdf", {u"txt", u"", u"pdf"}},
+      {"a lone break is one empty line", u"\r\n", {u""}},
+      {"blanks are kept", u" txt \r\npdf", {u" txt ", u"pdf"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form.Memo1.SetText(c.text);
+    EXPECT_EQ(form.Memo1.Lines.Count(), static_cast<int>(c.lines.size()));
+    EXPECT_EQ(form.Memo1.Lines.Lines(), c.lines);
+  }
+  form.Memo1.SetText(u"");
+}
+
+}  // namespace
