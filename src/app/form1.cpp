@@ -52,6 +52,10 @@ void TForm1::InitializeComponent() {
   Font.Color = ::GetSysColor(COLOR_WINDOWTEXT);
   OnCreate = [this](ui::TObject* sender) { FormCreate(sender); };
   OnCloseQuery = [this](ui::TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
+  OnDropFiles = [this](ui::TObject* sender, const std::vector<std::u16string>& paths) {
+    FormDropFiles(sender, paths);
+  };
+  AcceptDroppedFiles();
 
   // What the table cannot say: kinds' own settings.
   ListBox1.SetItemHeight(13);

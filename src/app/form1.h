@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/application.h"
 #include "ui/clipboard.h"
@@ -63,6 +64,9 @@ class TForm1 final : public ui::TForm {
 
   // Listing.
   void Button1Click(ui::TObject* sender);
+  void FormDropFiles(ui::TObject* sender, const std::vector<std::u16string>& paths);
+  // Lists `path` as a chosen folder: prefix and suffix taken, list emptied, scan, label, beep.
+  void ListFolder(const std::u16string& path);
   void ScanFolder(const std::u16string& folderPath);
   static std::uint64_t QueryFileSize(const std::u16string& path);
 

@@ -29,12 +29,26 @@ void TForm1::Button1Click(ui::TObject*) {
   // A virtual folder has no file-system path: that choice lists nothing, like a cancel.
   if (!hasPath || FolderPath[0] == L'\0') return;
 
+  ListFolder(ui::FromWide(FolderPath));
+}
+
+void TForm1::ListFolder(const std::u16string& path) {
   Prefix = Edit1.Text();
   Suffix = Edit2.Text();
   ListBox1.Items.Clear();
-  const std::u16string path = ui::FromWide(FolderPath);
   ScanFolder(path);
   Label1.SetCaption(path);
   Label1.Hint = Label1.Caption();
   Beep(MB_ICONINFORMATION);
+}
+
+// A folder dragged from a file manager is listed as if it had been chosen in the dialog; files,
+// or several items at once, change nothing.
+void TForm1::FormDropFiles(ui::TObject*, const std::vector<std::u16string>& paths) {
+  if (paths.size() != 1) return;
+  const DWORD attributes = ::GetFileAttributesW(reinterpret_cast<const wchar_t*>(paths[0].c_str()));
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+  std::fill(std::begin(FolderPath), std::end(FolderPath), L'\0');
+  if (paths[0].size() < MAX_PATH) std::copy(paths[0].begin(), paths[0].end(), FolderPath);
+  ListFolder(paths[0]);
 }

@@ -1,5 +1,7 @@
 #include "ui/form.h"
 
+#include <shellapi.h>
+
 #include <algorithm>
 
 #include "ui/application.h"
@@ -114,6 +116,23 @@ void TForm::LayOutControls() {
   for (TWinControl* control : controls_) control->UpdateBounds(dpi_);
 }
 
+void TForm::AcceptDroppedFiles() { ::DragAcceptFiles(Handle(), TRUE); }
+
+void TForm::OnDropped(WPARAM dropped) {
+  HDROP drop = reinterpret_cast<HDROP>(dropped);
+  std::vector<std::u16string> paths;
+  const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    const UINT length = ::DragQueryFileW(drop, i, nullptr, 0);
+    std::u16string path(length + 1, u'\0');
+    ::DragQueryFileW(drop, i, reinterpret_cast<wchar_t*>(path.data()), length + 1);
+    path.resize(length);
+    paths.push_back(std::move(path));
+  }
+  ::DragFinish(drop);
+  if (OnDropFiles) OnDropFiles(this, paths);
+}
+
 void TForm::Show() {
   ::ShowWindow(Handle(), SW_SHOWNORMAL);
   ::UpdateWindow(Handle());
@@ -226,6 +245,9 @@ void TForm::Dispatch(TMessage& message) {
       if (next != nullptr) ::SetFocus(next);
       return;
     }
+    case WM_DROPFILES:
+      OnDropped(message.WParam);
+      return;
     case WM_DPICHANGED:
       OnDpiChanged(HIWORD(message.WParam), *reinterpret_cast<const RECT*>(message.LParam));
       return;

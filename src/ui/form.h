@@ -49,6 +49,10 @@ class TForm : public Window {
 
   TNotifyEvent OnCreate;
   TCloseQueryEvent OnCloseQuery;
+  // Items dropped on the form from a file manager, by their full paths. Setting it makes the
+  // form accept dropped files.
+  TDropFilesEvent OnDropFiles;
+  void AcceptDroppedFiles();
 
   // Adds a control created from the form's table; its handle is made at once.
   void InsertControl(TWinControl& control);
@@ -70,6 +74,7 @@ class TForm : public Window {
   void OnDpiChanged(int dpi, const RECT& suggested);
   void LayOutControls();
   void OnActivate(bool active);
+  void OnDropped(WPARAM drop);
 
   TApplication* owner_;
   std::vector<TWinControl*> controls_;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace ui {
 
@@ -46,6 +48,8 @@ class TWinControl;
 using TNotifyEvent = std::function<void(TObject* sender)>;
 using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, int x, int y)>;
 using TCloseQueryEvent = std::function<void(TObject* sender, bool& canClose)>;
+using TDropFilesEvent =
+    std::function<void(TObject* sender, const std::vector<std::u16string>& paths)>;
 using TDrawItemEvent =
     std::function<void(TWinControl* control, int index, const TRect& rect, unsigned state)>;
 

@@ -20,7 +20,7 @@ constexpr wchar_t kMainCaption[] = L"Spisator ....";
 constexpr wchar_t kBrowseTitle[] = L"Wybierz katalog ....";
 constexpr wchar_t kCloseCaption[] = L"Potwierdź zamknięcie programu";
 constexpr wchar_t kCloseQuestion[] = L"Na pewno chcesz zamknąć program ?";
-constexpr COLORREF kHintBackground = RGB(255, 255, 224);
+constexpr COLORREF kHintBackground = RGB(255, 255, 225);
 
 // --- small helpers over windows ------------------------------------------------------------------
 
@@ -408,6 +408,9 @@ class EndToEndTest : public testing::Test {
     if (!program_->Started()) return nullptr;
     main_ = program_->MainWindow();
     if (main_ == nullptr) return nullptr;
+    // Let the new window settle on the display before the mouse or the keyboard reach it.
+    ::WaitForInputIdle(program_->Handle(), 5000);
+    ::Sleep(300);
     controls_ = FindControls(main_);
     return program_.get();
   }
@@ -634,7 +637,7 @@ TEST_F(EndToEndTest, LoadListsTheNumberedTxtFilesOfTheChosenFolder) {
   }
   std::vector<std::wstring> sortedListed = listed;
   std::sort(sortedListed.begin(), sortedListed.end());
-  EXPECT_EQ(sortedListed, (std::vector<std::wstring>{L"alfa.txt", L"gamma.tx"}))
+  EXPECT_EQ(sortedListed, (std::vector<std::wstring>{L"alfa.txt", L"gamma.txt"}))
       << "list: not exactly alfa.txt and gamma.txt";
   EXPECT_EQ(listed, names) << "list: not in the order of the file system";
 }
@@ -650,7 +653,7 @@ TEST_F(EndToEndTest, CopyButtonsPutTheRowsOnTheClipboard) {
   // As lines: every row followed by CR LF.
   ASSERT_TRUE(PutOnClipboard(L"e2e sentinel")) << "clipboard: could not be prepared";
   ::SendMessageW(c.copyLines, BM_CLICK, 0, 0);
-  EXPECT_EQ(ClipboardText(), rows[0] + L"\r\n" + rows[1] + L"\n")
+  EXPECT_EQ(ClipboardText(), rows[0] + L"\r\n" + rows[1] + L"\r\n")
       << "'Do schowka': the clipboard does not hold the rows as lines";
 
   // As one line, joined by what the prefix edit holds now; the rows keep the prefix they were
@@ -658,7 +661,7 @@ TEST_F(EndToEndTest, CopyButtonsPutTheRowsOnTheClipboard) {
   ASSERT_TRUE(PutOnClipboard(L"e2e sentinel")) << "clipboard: could not be prepared";
   ::SendMessageW(c.prefix, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L", "));
   ::SendMessageW(c.copyLine, BM_CLICK, 0, 0);
-  EXPECT_EQ(ClipboardText(), rows[0] + L"," + rows[1])
+  EXPECT_EQ(ClipboardText(), rows[0] + L", " + rows[1])
       << "'Jako linię': the clipboard does not hold the rows joined by ', '";
   EXPECT_EQ(ListRows(), rows) << "'Jako linię': the list changed";
 }
@@ -672,6 +675,7 @@ TEST_F(EndToEndTest, HoverOverThePrefixEditShowsTheProgramsHint) {
   RECT edit{};
   ::GetWindowRect(prefix, &edit);
   const POINT centre{(edit.left + edit.right) / 2, (edit.top + edit.bottom) / 2};
+  ASSERT_EQ(::WindowFromPoint(centre), prefix) << "hover: the prefix edit is covered";
   ::SetCursorPos(centre.x - 20, centre.y);
   ::Sleep(100);
   ::SetCursorPos(centre.x, centre.y);
@@ -692,7 +696,7 @@ TEST_F(EndToEndTest, HoverOverThePrefixEditShowsTheProgramsHint) {
   HDC screen = ::GetDC(nullptr);
   const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
   ::ReleaseDC(nullptr, screen);
-  const SIZE expected{::MulDiv(121, dpi, 96), ::MulDiv(30, dpi, 96)};
+  const SIZE expected{::MulDiv(120, dpi, 96), ::MulDiv(30, dpi, 96)};
   // The hint takes its own size when it paints; give it that moment.
   RECT frame{};
   WaitFor(

@@ -1,8 +1,10 @@
 // The Load command against real folders: the folder dialog is the only stand-in.
 #include <windows.h>
 #include <shlobj.h>
+#include <shellapi.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -310,6 +312,47 @@ TEST_F(LoadTest, AFolderThatCannotBeReadGivesAnEmptyListTheLabelAndTheBeep) {
   EXPECT_EQ(form_.SizeLabels->Count(), 0);
   EXPECT_EQ(form_.Label1.Caption(), gone);
   EXPECT_EQ(test::Beeps(), 2);
+}
+
+// Drops `paths` on the window as a file manager does: an HDROP in WM_DROPFILES.
+void Drop(HWND window, const std::vector<std::u16string>& paths) {
+  std::vector<char16_t> names;
+  for (const auto& path : paths) {
+    names.insert(names.end(), path.begin(), path.end());
+    names.push_back(u'\0');
+  }
+  names.push_back(u'\0');
+  const std::size_t bytes = sizeof(DROPFILES) + names.size() * sizeof(char16_t);
+  HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+  auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->fWide = TRUE;
+  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(),
+              names.size() * sizeof(char16_t));
+  ::GlobalUnlock(memory);
+  ::PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+  test::Pump();
+}
+
+TEST_F(LoadTest, AFolderDroppedOnTheWindowIsListedAsIfChosen) {
+  folder_.File(u"a.txt", 5);
+  folder_.File(u"b.txt", 6);
+  form_.CheckBox1.SetChecked(false);
+  form_.Edit1.SetText(u"[");
+  form_.Edit2.SetText(u"]");
+  Drop(form_.Handle(), {folder_.Path()});
+  EXPECT_EQ(Sorted(), (std::vector<Row>{{u"[a.txt]", u"5 (B)"}, {u"[b.txt]", u"6 (B)"}}));
+  EXPECT_EQ(form_.Label1.Caption(), folder_.Path());
+  EXPECT_EQ(form_.Label1.Hint, folder_.Path());
+  EXPECT_EQ(test::Beeps(), 1);
+  EXPECT_EQ(dialogs_, 0) << "no dialog for a drop";
+
+  // A file, or several items, change nothing.
+  const auto before = InOrder();
+  Drop(form_.Handle(), {folder_ / u"a.txt"});
+  Drop(form_.Handle(), {folder_.Path(), folder_.Path()});
+  EXPECT_EQ(InOrder(), before);
+  EXPECT_EQ(test::Beeps(), 1);
 }
 
 }  // namespace
