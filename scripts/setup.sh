@@ -9,7 +9,7 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 fonts-wine
   xvfb xauth x11-utils
-  clang-format
+  clang-format clang libclang-rt-14-dev
 )
 
 missing=()

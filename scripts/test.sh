@@ -13,6 +13,9 @@ for preset in native native-sanitize windows; do
   cmake --build --preset "$preset" -j "$jobs"
 done
 
+# The core's fuzz target, for a bounded time, on a copy of its corpus.
+scripts/fuzz.sh "${SPISATOR_FUZZ_SECONDS:-30}"
+
 . scripts/wine-env.sh
 work=$(mktemp -d)
 trap 'spisator_wine_cleanup; rm -rf "$work"' EXIT

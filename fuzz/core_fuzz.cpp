@@ -1,0 +1,752 @@
+// libFuzzer target of the platform-free core. The input bytes become scan options, a folder path
+// and a list of directory entries; ScanFolder runs over a fake enumeration and a fake size lookup,
+// and every row, label and call is checked against the listing rules restated below (not against
+// helpers of the core). FormatSizeLabel, MatchesHighlight, JoinRows and the text helpers are
+// checked on the way.
+// A violated rule prints what was decoded and traps, which libFuzzer reports as a crash.
+//
+// Input layout (bytes past the end read as 0; a text is a length byte taken modulo its bound + 1,
+// then that many code units: a byte below 0x80 is that ASCII unit, any other byte is followed by
+// two bytes giving a raw 16-bit unit, low byte first, surrogates included):
+//   options byte: bit 0 listFolders, 1 includeSystemFolders, 2 numbered, 3 anchorForm,
+//                 4 anchorWithoutExtension, 5 excludeExtensions, 6 FindFirst fails,
+//                 7 every size lookup of a file reports a new size
+//   faults byte:  low nibble k > 0: the k-th size lookup throws; high nibble k > 0: the sink
+//                 throws on the k-th row
+//   prefix (text, up to 16), suffix (text, up to 16)
+//   extension line count (byte modulo 9), then each line (text, up to 8)
+//   decimal separator: length byte (1 + byte modulo 3), then that many code units
+//   folder path (text, up to 32), join separator (text, up to 4), highlight probe (text, up to 8)
+//   entry count (byte modulo 65), then per entry: attributes byte, size, name (text, up to 32)
+//   size: selector byte modulo 8: 0 zero, 1 4294967295, 2 2^64-1, 3 eight bytes, 4 two bytes,
+//         5 four bytes, 6 one byte, 7 a byte k giving 2^(k%64), minus 1, plus 1 or plus half
+//         of it for k/64 = 1, 2, 3
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/highlight.h"
+#include "core/join.h"
+#include "core/scan.h"
+#include "core/size_label.h"
+#include "core/text.h"
+
+namespace {
+
+using spisator::core::DirectoryEntry;
+using spisator::core::DirectoryEnumeration;
+using spisator::core::FileSizeLookup;
+using spisator::core::RowSink;
+using spisator::core::ScanOptions;
+
+constexpr std::uint32_t kDirectoryBit = 0x10;
+constexpr std::u16string_view kNoSize = u"N\\A";
+
+struct FuzzEntry {
+  std::u16string name;
+  std::uint32_t attributes = 0;
+  std::uint64_t size = 0;
+};
+
+struct Case {
+  ScanOptions options;
+  bool findFirstFails = false;
+  bool sizesMove = false;
+  unsigned throwAtLookup = 0;  // 0: never
+  unsigned throwAtRow = 0;     // 0: never
+  std::u16string folder;
+  std::u16string joinSeparator;
+  std::u16string probe;
+  std::vector<FuzzEntry> entries;
+};
+
+// ---- reporting ---------------------------------------------------------------------------------
+
+const Case* currentCase = nullptr;
+
+void PrintText(std::u16string_view text) {
+  std::fputc('"', stderr);
+  for (char16_t unit : text) {
+    if (unit >= 0x20 && unit < 0x7F && unit != u'"' && unit != u'\\') {
+      std::fputc(static_cast<int>(unit), stderr);
+    } else {
+      std::fprintf(stderr, "\\u%04x", static_cast<unsigned>(unit));
+    }
+  }
+  std::fputc('"', stderr);
+}
+
+void PrintCase(const Case& c) {
+  const ScanOptions& o = c.options;
+  std::fprintf(stderr,
+               "  options: listFolders=%d includeSystemFolders=%d numbered=%d anchorForm=%d "
+               "anchorWithoutExtension=%d excludeExtensions=%d\n",
+               o.listFolders, o.includeSystemFolders, o.numbered, o.anchorForm,
+               o.anchorWithoutExtension, o.excludeExtensions);
+  std::fprintf(stderr, "  findFirstFails=%d sizesMove=%d throwAtLookup=%u throwAtRow=%u\n",
+               c.findFirstFails, c.sizesMove, c.throwAtLookup, c.throwAtRow);
+  const auto field = [](const char* name, std::u16string_view text) {
+    std::fprintf(stderr, "  %s: ", name);
+    PrintText(text);
+    std::fputc('\n', stderr);
+  };
+  field("prefix", o.prefix);
+  field("suffix", o.suffix);
+  for (const std::u16string& line : o.extensionLines) field("extension line", line);
+  field("decimal separator", o.decimalSeparator);
+  field("folder", c.folder);
+  field("join separator", c.joinSeparator);
+  field("probe", c.probe);
+  for (const FuzzEntry& e : c.entries) {
+    std::fprintf(stderr, "  entry: attributes=0x%x size=%llu name=", e.attributes,
+                 static_cast<unsigned long long>(e.size));
+    PrintText(e.name);
+    std::fputc('\n', stderr);
+  }
+}
+
+[[noreturn]] void Fail(const char* rule) {
+  std::fprintf(stderr, "core_fuzz: rule violated: %s\n", rule);
+  if (currentCase != nullptr) PrintCase(*currentCase);
+  std::fflush(stderr);
+  __builtin_trap();
+}
+
+void Check(bool holds, const char* rule) {
+  if (!holds) Fail(rule);
+}
+
+// ---- decoding ----------------------------------------------------------------------------------
+
+class Input {
+ public:
+  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+  std::uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+
+  std::uint64_t LittleEndian(int bytes) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < bytes; ++i) value |= std::uint64_t{Byte()} << (8 * i);
+    return value;
+  }
+
+  char16_t Unit() {
+    const std::uint8_t first = Byte();
+    if (first < 0x80) return first;
+    return static_cast<char16_t>(LittleEndian(2));
+  }
+
+  std::u16string Units(std::size_t count) {
+    std::u16string text;
+    for (std::size_t i = 0; i < count; ++i) text.push_back(Unit());
+    return text;
+  }
+
+  std::u16string Text(std::size_t maxLength) { return Units(Byte() % (maxLength + 1)); }
+
+  std::uint64_t Size() {
+    switch (Byte() % 8) {
+      case 0:
+        return 0;
+      case 1:
+        return 0xFFFFFFFFu;
+      case 2:
+        return UINT64_MAX;
+      case 3:
+        return LittleEndian(8);
+      case 4:
+        return LittleEndian(2);
+      case 5:
+        return LittleEndian(4);
+      case 6:
+        return Byte();
+      default: {
+        const std::uint8_t k = Byte();
+        const std::uint64_t power = std::uint64_t{1} << (k % 64);
+        switch (k / 64) {
+          case 1:
+            return power - 1;
+          case 2:
+            return power + 1;
+          case 3:
+            return power + power / 2;
+          default:
+            return power;
+        }
+      }
+    }
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+};
+
+Case Decode(const std::uint8_t* data, std::size_t size) {
+  Input in(data, size);
+  Case c;
+  ScanOptions& o = c.options;
+  const std::uint8_t flags = in.Byte();
+  o.listFolders = (flags & 0x01) != 0;
+  o.includeSystemFolders = (flags & 0x02) != 0;
+  o.numbered = (flags & 0x04) != 0;
+  o.anchorForm = (flags & 0x08) != 0;
+  o.anchorWithoutExtension = (flags & 0x10) != 0;
+  o.excludeExtensions = (flags & 0x20) != 0;
+  c.findFirstFails = (flags & 0x40) != 0;
+  c.sizesMove = (flags & 0x80) != 0;
+  const std::uint8_t faults = in.Byte();
+  c.throwAtLookup = faults & 0x0F;
+  c.throwAtRow = faults >> 4;
+  o.prefix = in.Text(16);
+  o.suffix = in.Text(16);
+  const std::size_t lines = in.Byte() % 9;
+  for (std::size_t i = 0; i < lines; ++i) o.extensionLines.push_back(in.Text(8));
+  o.decimalSeparator = in.Units(1 + in.Byte() % 3);
+  c.folder = in.Text(32);
+  c.joinSeparator = in.Text(4);
+  c.probe = in.Text(8);
+  const std::size_t count = in.Byte() % 65;
+  for (std::size_t i = 0; i < count; ++i) {
+    FuzzEntry e;
+    e.attributes = in.Byte();
+    e.size = in.Size();
+    e.name = in.Text(32);
+    // Every file system reports "." and ".." as folders; no real entry of those names is a file.
+    if (e.name == u"." || e.name == u"..") e.attributes |= kDirectoryBit;
+    c.entries.push_back(std::move(e));
+  }
+  return c;
+}
+
+// ---- the rules, restated -----------------------------------------------------------------------
+
+std::u16string AsciiLower(std::u16string_view text) {
+  std::u16string lower;
+  for (char16_t unit : text) {
+    lower.push_back(unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + (u'a' - u'A'))
+                                                 : unit);
+  }
+  return lower;
+}
+
+std::u16string Decimal(std::uint64_t value) {
+  std::u16string reversed;
+  do {
+    reversed.push_back(static_cast<char16_t>(u'0' + value % 10));
+    value /= 10;
+  } while (value > 0);
+  return {reversed.rbegin(), reversed.rend()};
+}
+
+bool IsDigit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
+
+// The extension: from the last '.' to the end, when no '\' or ':' comes after that dot.
+std::u16string_view Extension(std::u16string_view name) {
+  for (std::size_t i = name.size(); i-- > 0;) {
+    if (name[i] == u'.') return name.substr(i);
+    if (name[i] == u'\\' || name[i] == u':') break;
+  }
+  return {};
+}
+
+bool IsSystemFolderName(std::u16string_view name) {
+  const std::u16string lower = AsciiLower(name);
+  return lower == u"$recycle.bin" || lower == u"recycler" ||
+         lower == u"system volume information" || lower == u"$winreagent";
+}
+
+// How many rows a listed file gets from the extension lines.
+std::size_t FileCopies(const ScanOptions& o, std::u16string_view name) {
+  if (o.extensionLines.empty()) return 1;
+  const std::u16string extension = AsciiLower(Extension(name));
+  std::size_t matching = 0;
+  for (const std::u16string& line : o.extensionLines) {
+    if (AsciiLower(u"." + line) == extension) ++matching;
+  }
+  if (o.excludeExtensions) return matching == 0 ? 1 : 0;
+  return matching;
+}
+
+// `encoded` is `plain` with '"', '<' and '>' written as &quot; &lt; &gt; and nothing else changed.
+bool IsEntityForm(std::u16string_view encoded, std::u16string_view plain) {
+  std::size_t at = 0;
+  for (char16_t unit : plain) {
+    std::u16string_view expected(&unit, 1);
+    if (unit == u'"') expected = u"&quot;";
+    if (unit == u'<') expected = u"&lt;";
+    if (unit == u'>') expected = u"&gt;";
+    if (encoded.substr(at, expected.size()) != expected) return false;
+    at += expected.size();
+  }
+  return at == encoded.size();
+}
+
+std::u16string EntityForm(std::u16string_view plain) {
+  std::u16string encoded;
+  for (char16_t unit : plain) {
+    if (unit == u'"') {
+      encoded += u"&quot;";
+    } else if (unit == u'<') {
+      encoded += u"&lt;";
+    } else if (unit == u'>') {
+      encoded += u"&gt;";
+    } else {
+      encoded.push_back(unit);
+    }
+  }
+  return encoded;
+}
+
+struct ExpectedRow {
+  std::u16string line;
+  std::size_t entry = 0;
+  bool file = false;
+};
+
+std::vector<ExpectedRow> ExpectedRows(const Case& c) {
+  const ScanOptions& o = c.options;
+  std::vector<ExpectedRow> rows;
+  if (c.findFirstFails) return rows;
+  for (std::size_t i = 0; i < c.entries.size(); ++i) {
+    const FuzzEntry& e = c.entries[i];
+    const bool folder = (e.attributes & kDirectoryBit) != 0;
+    std::size_t copies = 0;
+    if (o.listFolders) {
+      const bool dots = e.name == u"." || e.name == u"..";
+      const bool hidden = !o.includeSystemFolders && IsSystemFolderName(e.name);
+      copies = folder && !dots && !hidden ? 1 : 0;
+    } else if (!folder && AsciiLower(e.name) != u"desktop.ini") {
+      copies = FileCopies(o, e.name);
+    }
+    if (copies == 0) continue;
+    std::u16string line;
+    if (o.numbered) {
+      // The number of the entry's first row; a file listed twice shows it on both.
+      line = Decimal(rows.size() + 1) + o.prefix + e.name + o.suffix;
+    } else if (!folder && o.anchorForm) {
+      const std::u16string_view name = e.name;
+      const std::u16string_view text =
+          o.anchorWithoutExtension ? name.substr(0, name.size() - Extension(name).size()) : name;
+      line = o.prefix + EntityForm(name) + u"\">" + EntityForm(text) + u"</a>" + o.suffix;
+    } else {
+      line = o.prefix + e.name + o.suffix;
+    }
+    for (std::size_t k = 0; k < copies; ++k) rows.push_back({line, i, !folder});
+  }
+  return rows;
+}
+
+// An independent label: exact rational arithmetic, rounding half up (sizes are positive).
+std::u16string ReferenceLabel(std::uint64_t size, std::u16string_view separator) {
+  __extension__ typedef unsigned __int128 Wide;
+  if (size == 0) return std::u16string(kNoSize);
+  if (size < 1024) return Decimal(size) + u" (B)";
+  int shift = 30;
+  std::u16string_view unit = u" (GB)";
+  if (size < (std::uint64_t{1} << 20)) {
+    shift = 10;
+    unit = u" (KB)";
+  } else if (size < (std::uint64_t{1} << 30)) {
+    shift = 20;
+    unit = u" (MB)";
+  }
+  // round(size * 100 / 2^shift) = floor((2 * size * 100 + 2^shift) / 2^(shift + 1))
+  const Wide hundredths = (Wide{size} * 200 + (Wide{1} << shift)) / (Wide{1} << (shift + 1));
+  const std::uint64_t whole = static_cast<std::uint64_t>(hundredths / 100);
+  const unsigned fraction = static_cast<unsigned>(hundredths % 100);
+  std::u16string label = Decimal(whole);
+  label += separator;
+  label.push_back(static_cast<char16_t>(u'0' + fraction / 10));
+  label.push_back(static_cast<char16_t>(u'0' + fraction % 10));
+  label += unit;
+  return label;
+}
+
+// 5 for "N\A"; 1, 2, 3, 4 for a well-formed B, KB, MB, GB label; traps on anything else.
+int LabelClass(std::u16string_view label, std::u16string_view separator) {
+  if (label == kNoSize) {
+    Check(label[label.size() - 3] == u'N', "third unit from the end of N\\A is 'N'");
+    return 5;
+  }
+  const auto digitsOnly = [](std::u16string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit) &&
+           (text.size() == 1 || text[0] != u'0');
+  };
+  if (label.ends_with(u" (B)")) {
+    const std::u16string_view count = label.substr(0, label.size() - 4);
+    Check(digitsOnly(count), "a B label is a plain count without leading zeros");
+    Check(count.size() <= 4 && (count.size() < 4 || count <= u"1023") && count != u"0",
+          "a B label counts 1 to 1023 bytes");
+    Check(label[label.size() - 3] == u'(', "third unit from the end of a B label is '('");
+    return 1;
+  }
+  static constexpr std::u16string_view kUnits[] = {u" (KB)", u" (MB)", u" (GB)"};
+  for (int i = 0; i < 3; ++i) {
+    if (!label.ends_with(kUnits[i])) continue;
+    std::u16string_view body = label.substr(0, label.size() - kUnits[i].size());
+    Check(body.size() >= separator.size() + 3, "a KB/MB/GB label has whole, separator, decimals");
+    Check(IsDigit(body[body.size() - 1]) && IsDigit(body[body.size() - 2]), "two decimals");
+    body.remove_suffix(2);
+    Check(body.ends_with(separator), "the decimal separator stands before the decimals");
+    body.remove_suffix(separator.size());
+    Check(digitsOnly(body), "the whole part is digits without leading zeros");
+    // The largest size, 2^64 - 1, is just under 2^34 GB.
+    Check(body.size() < 12 && (i == 2 || body.size() < 4 || (body.size() == 4 && body <= u"1024")),
+          "the whole part stays below the next unit (1024.00 after rounding at most)");
+    Check(label[label.size() - 3] == u"KMG"[i], "third unit from the end names the unit");
+    return i + 2;
+  }
+  Fail("a label is N\\A or ends with (B), (KB), (MB) or (GB)");
+}
+
+// The highlight rule as the combo box states it, for any text.
+bool HighlightRule(std::u16string_view text, int item) {
+  if (item == 5) return text == kNoSize;
+  if (item < 1 || item > 4 || text.size() < 3) return false;
+  return text[text.size() - 3] == u"?(KMG"[item];
+}
+
+void CheckHighlight(std::u16string_view label, int labelClass) {
+  for (int item = -2; item <= 7; ++item) {
+    const bool marked = spisator::core::MatchesHighlight(label, item);
+    Check(marked == (item == labelClass), "a label is marked by the combo item of its unit only");
+    Check(marked == HighlightRule(label, item), "highlight follows the third-from-end rule");
+  }
+}
+
+void CheckLabel(std::u16string_view label, std::uint64_t size, std::u16string_view separator) {
+  Check(label == ReferenceLabel(size, separator), "label of the size, rounded half up");
+  CheckHighlight(label, LabelClass(label, separator));
+}
+
+// An anchor row: the name and its anchor text can hold no raw '"', '<' or '>', so between the
+// prefix and the suffix are exactly the '"' and '>' that close the href and the "</a>".
+void CheckAnchorRow(std::u16string_view line, const ScanOptions& o, std::u16string_view name) {
+  Check(line.size() >= o.prefix.size() + o.suffix.size() && line.starts_with(o.prefix) &&
+            line.ends_with(o.suffix),
+        "an anchor row is prefix + anchor + suffix");
+  std::u16string_view anchor = line.substr(o.prefix.size());
+  anchor.remove_suffix(o.suffix.size());
+  Check(std::count(anchor.begin(), anchor.end(), u'"') == 1 &&
+            std::count(anchor.begin(), anchor.end(), u'<') == 1 &&
+            std::count(anchor.begin(), anchor.end(), u'>') == 2,
+        "no raw '\"', '<' or '>' of the name in an anchor row");
+  Check(anchor.ends_with(u"</a>"), "an anchor ends with </a>");
+  const std::size_t quote = anchor.find(u'"');
+  Check(anchor.substr(quote, 2) == u"\">", "the href closes with \">");
+  const std::u16string_view href = anchor.substr(0, quote);
+  const std::u16string_view text = anchor.substr(quote + 2, anchor.size() - quote - 2 - 4);
+  Check(IsEntityForm(href, name), "the href is the whole name, entities for '\"', '<', '>'");
+  const std::u16string_view plainText =
+      o.anchorWithoutExtension ? name.substr(0, name.size() - Extension(name).size()) : name;
+  Check(IsEntityForm(text, plainText), "the anchor text is the name (without its extension)");
+}
+
+void CheckJoin(const std::vector<std::u16string>& rows, std::u16string_view separator) {
+  const std::u16string joined = spisator::core::JoinRows(rows, separator);
+  std::size_t total = 0;
+  for (const std::u16string& row : rows) total += row.size();
+  if (rows.empty()) {
+    Check(joined.empty(), "no rows join to the empty text");
+  } else {
+    Check(joined.size() == total + separator.size() * (rows.size() - 1), "joined length");
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (i > 0) {
+        Check(joined.compare(at, separator.size(), separator) == 0, "separator between rows");
+        at += separator.size();
+      }
+      Check(joined.compare(at, rows[i].size(), rows[i]) == 0, "rows in order in the joined text");
+      at += rows[i].size();
+    }
+  }
+
+  // The reader's view lives only until its next call: each call frees the previous copy.
+  std::unique_ptr<char16_t[]> scratch;
+  const spisator::core::RowReader reader = [&](std::size_t index) {
+    Check(index < rows.size(), "a row reader is asked for rows that exist");
+    scratch = std::make_unique<char16_t[]>(rows[index].size());
+    std::copy(rows[index].begin(), rows[index].end(), scratch.get());
+    return std::u16string_view(scratch.get(), rows[index].size());
+  };
+  Check(spisator::core::JoinRows(rows.size(), reader, separator) == joined,
+        "joining through a reader gives the same text");
+
+  const std::u16string lines = spisator::core::JoinRowsAsLines(rows.size(), reader);
+  Check(lines == spisator::core::JoinRowsAsLines(rows), "both line joins agree");
+  Check(lines.size() == total + 2 * rows.size(), "every row is followed by CR LF");
+  std::size_t at = 0;
+  for (const std::u16string& row : rows) {
+    Check(
+        lines.compare(at, row.size(), row) == 0 && lines.compare(at + row.size(), 2, u"\r\n") == 0,
+        "each row and its CR LF in order");
+    at += row.size() + 2;
+  }
+}
+
+// The text helpers on a name: ASCII-only folding both ways, the extension, reversal, and the
+// decimal text of a signed 32-bit number.
+void CheckText(std::u16string_view name, std::uint64_t bits) {
+  const std::u16string lower = spisator::core::LowerCase(name);
+  const std::u16string upper = spisator::core::UpperCase(name);
+  Check(lower.size() == name.size() && upper.size() == name.size(), "folding keeps the length");
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char16_t unit = name[i];
+    const bool upperAscii = unit >= u'A' && unit <= u'Z';
+    const bool lowerAscii = unit >= u'a' && unit <= u'z';
+    Check(lower[i] == (upperAscii ? unit + (u'a' - u'A') : unit), "LowerCase folds A-Z only");
+    Check(upper[i] == (lowerAscii ? unit - (u'a' - u'A') : unit), "UpperCase folds a-z only");
+  }
+  Check(spisator::core::ExtractFileExt(name) == Extension(name), "the extension of a name");
+  const std::u16string reversed = spisator::core::ReverseText(name);
+  Check(reversed.size() == name.size() && std::equal(name.rbegin(), name.rend(), reversed.begin()),
+        "ReverseText gives the units in the opposite order");
+  const auto value = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+  const std::uint64_t magnitude =
+      value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(std::int64_t{value})
+                : static_cast<std::uint64_t>(value);
+  Check(spisator::core::IntToText(value) == (value < 0 ? u"-" : u"") + Decimal(magnitude),
+        "IntToText is the signed decimal text");
+}
+
+// ---- the fakes ---------------------------------------------------------------------------------
+
+struct Injected {};  // thrown by a fake to leave the scan early
+
+struct ActualRow {
+  std::u16string line;
+  std::u16string label;
+  std::size_t entry = 0;
+  std::size_t lookupsBefore = 0;  // lookups since the previous row
+  std::uint64_t lookedUp = 0;     // what the last lookup reported
+};
+
+struct Trace {
+  int findFirstCalls = 0;
+  int findNextCalls = 0;
+  int closes = 0;
+  bool opened = false;
+  bool ended = false;
+  std::u16string pattern;
+  std::size_t current = SIZE_MAX;  // the entry last handed out
+  std::size_t lookups = 0;
+  std::size_t lookupsSinceRow = 0;
+  std::uint64_t lastSize = 0;
+  std::size_t rowsOffered = 0;
+  std::vector<ActualRow> rows;
+};
+
+class FakeEnumeration : public DirectoryEnumeration {
+ public:
+  FakeEnumeration(const Case& c, Trace& t) : case_(c), trace_(t) {}
+
+  bool FindFirst(std::u16string_view pattern, DirectoryEntry& entry) override {
+    Check(trace_.findFirstCalls == 0, "FindFirst is called once");
+    ++trace_.findFirstCalls;
+    trace_.pattern = pattern;
+    if (case_.findFirstFails || case_.entries.empty()) return false;
+    trace_.opened = true;
+    return HandOut(entry);
+  }
+
+  bool FindNext(DirectoryEntry& entry) override {
+    Check(trace_.opened && !trace_.ended && trace_.closes == 0,
+          "FindNext only after FindFirst succeeded, before the end and before FindClose");
+    ++trace_.findNextCalls;
+    return HandOut(entry);
+  }
+
+  void FindClose() override {
+    Check(trace_.opened, "FindClose only after FindFirst succeeded");
+    ++trace_.closes;
+    name_.reset();
+  }
+
+ private:
+  bool HandOut(DirectoryEntry& entry) {
+    name_.reset();  // the previous name is gone, as with the real calls
+    if (next_ == case_.entries.size()) {
+      trace_.ended = true;
+      return false;
+    }
+    const FuzzEntry& e = case_.entries[next_];
+    name_ = std::make_unique<char16_t[]>(e.name.size());
+    std::copy(e.name.begin(), e.name.end(), name_.get());
+    entry.name = std::u16string_view(name_.get(), e.name.size());
+    entry.attributes = e.attributes;
+    trace_.current = next_++;
+    return true;
+  }
+
+  const Case& case_;
+  Trace& trace_;
+  std::size_t next_ = 0;
+  std::unique_ptr<char16_t[]> name_;
+};
+
+class FakeSizes : public FileSizeLookup {
+ public:
+  FakeSizes(const Case& c, Trace& t) : case_(c), trace_(t) {}
+
+  std::uint64_t QueryFileSize(std::u16string_view path) override {
+    Check(trace_.opened && trace_.closes == 0 && trace_.current < case_.entries.size(),
+          "sizes are looked up while an entry is being visited");
+    const FuzzEntry& e = case_.entries[trace_.current];
+    Check(path == case_.folder + u"\\" + e.name, "the size path is folder + \"\\\" + name");
+    ++trace_.lookups;
+    ++trace_.lookupsSinceRow;
+    if (trace_.lookups == case_.throwAtLookup) throw Injected{};
+    // A moving size changes with every lookup, so a stale or shared label shows.
+    trace_.lastSize = e.size + (case_.sizesMove ? (trace_.lookups - 1) * 517 : 0);
+    return trace_.lastSize;
+  }
+
+ private:
+  const Case& case_;
+  Trace& trace_;
+};
+
+class RecordingSink : public RowSink {
+ public:
+  RecordingSink(const Case& c, Trace& t) : case_(c), trace_(t) {}
+
+  void AddRow(std::u16string_view line, std::u16string_view sizeLabel) override {
+    Check(trace_.opened && trace_.closes == 0 && trace_.current < case_.entries.size(),
+          "rows are added while an entry is being visited");
+    ActualRow row{std::u16string(line), std::u16string(sizeLabel), trace_.current,
+                  trace_.lookupsSinceRow, trace_.lastSize};
+    trace_.lookupsSinceRow = 0;
+    if (++trace_.rowsOffered == case_.throwAtRow) throw Injected{};
+    trace_.rows.push_back(std::move(row));
+  }
+
+ private:
+  const Case& case_;
+  Trace& trace_;
+};
+
+// ---- one run -----------------------------------------------------------------------------------
+
+void Run(const Case& c) {
+  const ScanOptions& o = c.options;
+  Trace trace;
+  FakeEnumeration enumeration(c, trace);
+  FakeSizes sizes(c, trace);
+  RecordingSink sink(c, trace);
+  bool thrown = false;
+  try {
+    spisator::core::ScanFolder(c.folder, o, enumeration, sizes, sink);
+  } catch (const Injected&) {
+    thrown = true;
+  }
+
+  // The enumeration.
+  Check(trace.findFirstCalls == 1, "FindFirst is called once");
+  Check(trace.pattern == c.folder + u"\\*.*", "the pattern is folder + \"\\*.*\"");
+  Check(trace.closes == (trace.opened ? 1 : 0), "FindClose once exactly when FindFirst succeeded");
+  if (!trace.opened) {
+    Check(trace.findNextCalls == 0 && trace.lookups == 0 && trace.rows.empty() && !thrown,
+          "nothing happens after FindFirst fails");
+  }
+  Check(!thrown || (c.throwAtLookup != 0 && trace.lookups == c.throwAtLookup) ||
+            (c.throwAtRow != 0 && trace.rowsOffered == c.throwAtRow),
+        "only the injected faults throw");
+  Check(thrown || !trace.opened || trace.ended, "the scan reads the enumeration to its end");
+
+  // The rows.
+  const std::vector<ExpectedRow> expected = ExpectedRows(c);
+  if (thrown) {
+    Check(trace.rows.size() < expected.size(), "a fault stops the rows before the last one");
+  } else {
+    Check(trace.rows.size() == expected.size(), "the number of rows");
+  }
+  std::vector<std::size_t> perEntry(c.entries.size(), 0);
+  std::size_t fileRows = 0;
+  for (std::size_t i = 0; i < trace.rows.size(); ++i) {
+    const ActualRow& row = trace.rows[i];
+    const ExpectedRow& want = expected[i];
+    const FuzzEntry& e = c.entries[row.entry];
+    Check(row.entry == want.entry, "rows come from the listed entries, in enumeration order");
+    Check(e.name != u"." && e.name != u"..", "\".\" and \"..\" give no row");
+    Check(row.line == want.line, "the row's line");
+    ++perEntry[row.entry];
+    if (want.file) {
+      ++fileRows;
+      Check(row.lookupsBefore == 1, "a file row has its own fresh size lookup");
+      Check(row.label == spisator::core::FormatSizeLabel(row.lookedUp, o.decimalSeparator),
+            "a file row's label is the label of the size looked up for it");
+      CheckLabel(row.label, row.lookedUp, o.decimalSeparator);
+      if (o.anchorForm && !o.numbered) CheckAnchorRow(row.line, o, e.name);
+    } else {
+      Check(row.lookupsBefore == 0, "no size lookup for a folder row");
+      Check(row.label == kNoSize, "a folder row's label is N\\A");
+      CheckHighlight(row.label, 5);
+    }
+    if (o.numbered) {
+      // The running number of the entry's first row, then the prefix.
+      std::size_t first = i;
+      while (first > 0 && trace.rows[first - 1].entry == row.entry) --first;
+      const std::u16string number = Decimal(first + 1);
+      Check(row.line.starts_with(number + o.prefix), "a numbered row starts with its number");
+    }
+  }
+  Check(thrown || trace.lookups == fileRows, "sizes are looked up for file rows only");
+  if (!thrown && trace.opened) {
+    for (std::size_t i = 0; i < c.entries.size(); ++i) {
+      const FuzzEntry& e = c.entries[i];
+      if (o.listFolders || (e.attributes & kDirectoryBit) != 0 ||
+          AsciiLower(e.name) == u"desktop.ini" || o.excludeExtensions) {
+        continue;
+      }
+      std::size_t matching = 0;
+      for (const std::u16string& line : o.extensionLines) {
+        if (AsciiLower(u"." + line) == AsciiLower(Extension(e.name))) ++matching;
+      }
+      Check(perEntry[i] == (o.extensionLines.empty() ? 1 : matching),
+            "in inclusion mode a file has one row per matching extension line");
+    }
+  }
+
+  // The size labels of every entry's size, listed or not, and the text helpers on its name.
+  for (const FuzzEntry& e : c.entries) {
+    CheckText(e.name, e.size);
+    CheckLabel(spisator::core::FormatSizeLabel(e.size, o.decimalSeparator), e.size,
+               o.decimalSeparator);
+  }
+  for (int item = -2; item <= 7; ++item) {
+    Check(spisator::core::MatchesHighlight(c.probe, item) == HighlightRule(c.probe, item),
+          "highlight follows the third-from-end rule for any text");
+  }
+
+  // The clipboard joins, of the lines and of the labels.
+  std::vector<std::u16string> lines;
+  std::vector<std::u16string> labels;
+  for (const ActualRow& row : trace.rows) {
+    lines.push_back(row.line);
+    labels.push_back(row.label);
+  }
+  CheckJoin(lines, c.joinSeparator);
+  CheckJoin(labels, o.decimalSeparator);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // CORE_FUZZ_PRINT=1 shows what each input decodes to, for reading a seed or a reproducer.
+  static const bool print = std::getenv("CORE_FUZZ_PRINT") != nullptr;
+  const Case c = Decode(data, size);
+  if (print) PrintCase(c);
+  currentCase = &c;
+  Run(c);
+  currentCase = nullptr;
+  return 0;
+}
