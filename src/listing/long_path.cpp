@@ -1,12 +1,12 @@
 #include "listing/long_path.h"
 
-#include <windows.h>
-
 namespace listing {
 
 std::u16string ToLongPath(const std::u16string& path) {
-  if (path.size() < MAX_PATH || path.starts_with(u"\\\\?\\")) return path;
+  if (path.starts_with(u"\\\\?\\")) return path;
   const bool unc = path.starts_with(u"\\\\");
+  const bool drive = path.size() >= 3 && path[1] == u':' && (path[2] == u'\\' || path[2] == u'/');
+  if (!unc && !drive) return path;
   std::u16string result = unc ? u"\\\\?\\UNC\\" : u"\\\\?\\";
   result.reserve(result.size() + path.size());
   for (std::size_t i = unc ? 2 : 0; i < path.size(); ++i) {

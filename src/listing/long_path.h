@@ -5,9 +5,10 @@
 
 namespace listing {
 
-// `path` as the file APIs take it without the 260-character limit: from MAX_PATH on, in the
-// "\\?\" form (which the system does not normalise, so repeated separators are folded first);
-// shorter paths stay as they are.
+// An absolute path in the "\\?\" form, which the file APIs take at any length and with every
+// name as it stands (a name may end in a dot or a blank where other systems made it). That form
+// is not normalised by the system, so repeated separators are folded here. Other paths stay as
+// they are.
 std::u16string ToLongPath(const std::u16string& path);
 
 }  // namespace listing

@@ -9,24 +9,29 @@
 
 namespace ui {
 
-namespace {
-constexpr UINT_PTR kSubclassId = 1;
-// The window property that leads from a control's handle back to its object.
-constexpr wchar_t kControlProperty[] = L"Spisator.Control";
-}  // namespace
+// Controls are hooked by replacing their window procedure, with the object in GWLP_USERDATA
+// (which the stock classes leave to the application). Both are read from the window itself; the
+// comctl32 subclass chain and window properties ask the window server on every message under
+// Wine, which made adding 10,000 rows take a second instead of a few milliseconds.
 
 TWinControl::~TWinControl() {
   if (handle_ != nullptr) {
-    ::RemovePropW(handle_, kControlProperty);
-    ::RemoveWindowSubclass(handle_, &TWinControl::SubclassProc, kSubclassId);
+    Unhook();
     ::DestroyWindow(handle_);
     handle_ = nullptr;
   }
 }
 
 TWinControl* TWinControl::FromHandle(HWND window) {
-  if (window == nullptr) return nullptr;
-  return static_cast<TWinControl*>(::GetPropW(window, kControlProperty));
+  if (window == nullptr || ::GetWindowLongPtrW(window, GWLP_WNDPROC) !=
+                               reinterpret_cast<LONG_PTR>(&TWinControl::ControlProc))
+    return nullptr;
+  return reinterpret_cast<TWinControl*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+void TWinControl::Unhook() {
+  ::SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(originalProc_));
+  ::SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
 }
 
 void TWinControl::CreateHandle(TForm& parent, int id) {
@@ -39,9 +44,9 @@ void TWinControl::CreateHandle(TForm& parent, int id) {
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                               ::GetModuleHandleW(nullptr), nullptr);
   if (handle_ == nullptr) throw Exception(u"Error creating window");
-  ::SetPropW(handle_, kControlProperty, this);
-  ::SetWindowSubclass(handle_, &TWinControl::SubclassProc, kSubclassId,
-                      reinterpret_cast<DWORD_PTR>(this));
+  ::SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  originalProc_ = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
+      handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TWinControl::ControlProc)));
   AfterCreate();
 }
 
@@ -93,9 +98,9 @@ HBRUSH TWinControl::HandleColor(HDC dc) {
 
 bool TWinControl::HandleMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
 
-LRESULT CALLBACK TWinControl::SubclassProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam,
-                                           UINT_PTR, DWORD_PTR selfData) {
-  auto* self = reinterpret_cast<TWinControl*>(selfData);
+LRESULT CALLBACK TWinControl::ControlProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* self = reinterpret_cast<TWinControl*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  const WNDPROC original = self->originalProc_;
   try {
     switch (msg) {
       case WM_MOUSEMOVE:
@@ -106,10 +111,9 @@ LRESULT CALLBACK TWinControl::SubclassProc(HWND window, UINT msg, WPARAM wParam,
         }
         break;
       case WM_NCDESTROY:
-        ::RemovePropW(window, kControlProperty);
-        ::RemoveWindowSubclass(window, &TWinControl::SubclassProc, kSubclassId);
+        self->Unhook();
         self->handle_ = nullptr;
-        return ::DefSubclassProc(window, msg, wParam, lParam);
+        return ::CallWindowProcW(original, window, msg, wParam, lParam);
       default: {
         LRESULT result = 0;
         if (self->HandleMessage(msg, wParam, lParam, result)) return result;
@@ -119,7 +123,7 @@ LRESULT CALLBACK TWinControl::SubclassProc(HWND window, UINT msg, WPARAM wParam,
   } catch (...) {
     TApplication::HandleCurrentException();
   }
-  return ::DefSubclassProc(window, msg, wParam, lParam);
+  return ::CallWindowProcW(original, window, msg, wParam, lParam);
 }
 
 // --- kinds -------------------------------------------------------------------------------------

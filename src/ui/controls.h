@@ -1,5 +1,5 @@
 // The control kinds of a form, each a real Win32 control (BUTTON, EDIT, LISTBOX, COMBOBOX, STATIC)
-// hooked with SetWindowSubclass, so keyboard, screen readers and automation see stock controls.
+// with its window procedure hooked, so keyboard, screen readers and automation see stock controls.
 // Properties may be set before the handle exists; the form creates the handles from its table.
 #pragma once
 
@@ -80,8 +80,9 @@ class TWinControl : public TObject {
   TForm* parent_ = nullptr;
 
  private:
-  static LRESULT CALLBACK SubclassProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam,
-                                       UINT_PTR id, DWORD_PTR self);
+  static LRESULT CALLBACK ControlProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+  void Unhook();
+  WNDPROC originalProc_ = nullptr;
 };
 
 class TButton final : public TWinControl {

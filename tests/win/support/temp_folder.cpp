@@ -52,6 +52,21 @@ std::string UnixPath(const std::u16string& path) {
   return result;
 }
 
+// Runs a program of the host system (Wine starts those too) and waits for it.
+bool RunHost(const wchar_t* program, const std::string& command) {
+  std::wstring line(command.begin(), command.end());
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(program, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+    return false;
+  ::WaitForSingleObject(process.hProcess, 10000);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return true;
+}
+
 }  // namespace
 
 bool RunningUnderWine() { return WineUnixFileName() != nullptr; }
@@ -80,9 +95,7 @@ void TempFolder::Link(const std::u16string& name, const std::u16string& target) 
   ::CloseHandle(process.hProcess);
 }
 
-std::u16string Long(const std::u16string& path) {
-  return path.size() < MAX_PATH ? path : u"\\\\?\\" + path;
-}
+std::u16string Long(const std::u16string& path) { return u"\\\\?\\" + path; }
 
 TempFolder::TempFolder() {
   static std::atomic<int> counter{0};
@@ -98,7 +111,14 @@ TempFolder::TempFolder() {
   ::CreateDirectoryW(W(path_), nullptr);
 }
 
-TempFolder::~TempFolder() { RemoveTree(path_); }
+TempFolder::~TempFolder() {
+  RemoveTree(path_);
+  // A link to nowhere is invisible to Wine programs; the host removes what is left.
+  if (!RunningUnderWine() || ::GetFileAttributesW(W(path_)) == INVALID_FILE_ATTRIBUTES) return;
+  const std::string unix = UnixPath(path_);
+  if (unix.find("/spisator-test-") != std::string::npos)
+    RunHost(L"Z:\\bin\\rm", "rm -rf \"" + unix + "\"");
+}
 
 void TempFolder::File(const std::u16string& name, std::uint64_t size) const {
   HANDLE file = ::CreateFileW(W(Long(*this / name)), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

@@ -1,0 +1,204 @@
+// Faults and bad input: each case shows that nothing is lost and the program goes on.
+#include <windows.h>
+#include <psapi.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/text.h"
+#include "support/app_fixture.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using spisator::core::IntToText;
+
+const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+
+class FaultTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    test::ResetForm(form_);
+    form_.BrowseForFolder = [this](BROWSEINFOW&) { return ::ILCreateFromPathW(W(folder_.Path())); };
+  }
+  void TearDown() override {
+    form_.BrowseForFolder = [](BROWSEINFOW& info) { return ::SHBrowseForFolderW(&info); };
+  }
+  std::vector<std::u16string> Lines() const {
+    std::vector<std::u16string> lines;
+    for (int i = 0; i < form_.ListBox1.Items.Count(); ++i)
+      lines.push_back(form_.ListBox1.Items.Get(i));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  }
+  std::u16string LabelOf(const std::u16string& line) const {
+    for (int i = 0; i < form_.ListBox1.Items.Count(); ++i)
+      if (form_.ListBox1.Items.Get(i) == line) return form_.SizeLabels->Get(i);
+    return u"(no such row)";
+  }
+  void ListFiles() {
+    form_.CheckBox1.SetChecked(false);
+    form_.Button1.Click();
+    ASSERT_EQ(form_.ListBox1.Items.Count(), form_.SizeLabels->Count());
+  }
+
+  TForm1& form_ = test::Form();
+  test::TempFolder folder_;
+};
+
+TEST_F(FaultTest, NamesOfEveryKindWindowsAllows) {
+  const std::vector<std::u16string> names{
+      u".hidden",
+      u"..two dots",
+      u"a b .txt",
+      u"R&D.doc",
+      u"100%.txt",
+      u"it's.txt",
+      u"#1.txt",
+      u"🐢 żółw.txt",
+      u"日本語の名前.txt",
+      u"x",
+      u"no extension.",
+      std::u16string(251, u'n') + u".txt",  // 255 code units, the longest a name may be
+  };
+  for (std::size_t i = 0; i < names.size(); ++i) folder_.File(names[i], i + 1);
+  ASSERT_GT((folder_ / names.back()).size(), 260u);
+
+  ListFiles();
+  std::vector<std::u16string> expected = names;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Lines(), expected);
+  for (std::size_t i = 0; i < names.size(); ++i)
+    EXPECT_EQ(LabelOf(names[i]), IntToText(static_cast<int>(i + 1)) + u" (B)") << i;
+
+  // In the anchor form the same names stay whole, '&' and '%' and '#' included.
+  form_.CheckBox4.SetChecked(true);
+  ListFiles();
+  EXPECT_EQ(LabelOf(u"R&D.doc\">R&D</a>"), u"4 (B)");
+  EXPECT_EQ(LabelOf(u"🐢 żółw.txt\">🐢 żółw</a>"), u"8 (B)");
+  EXPECT_EQ(LabelOf(u".hidden\"></a>"), u"1 (B)");
+}
+
+TEST_F(FaultTest, MemoLinesOfEveryKind) {
+  folder_.File(u"a.txt", 1);
+  folder_.File(u"b", 2);
+  folder_.File(u"c.", 3);
+  struct Case {
+    const char* name;
+    std::u16string memo;
+    bool exclude;
+    std::vector<std::u16string> lines;
+  };
+  const std::u16string longLine(10000, u'x');
+  std::u16string tenThousand;
+  for (int i = 0; i < 10000; ++i) tenThousand += i == 5000 ? u"txt\r\n" : u"pdf\r\n";
+  const Case cases[] = {
+      {"an empty line matches the lone dot", u"\r\n\r\n", false, {u"c.", u"c."}},
+      {"blanks match nothing", u"   \r\n txt", false, {}},
+      {"a very long line", longLine, false, {}},
+      {"a very long line, excluding", longLine, true, {u"a.txt", u"b", u"c."}},
+      {"ten thousand lines, one matching", tenThousand, false, {u"a.txt"}},
+      {"ten thousand lines, excluding", tenThousand, true, {u"b", u"c."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form_.Memo1.SetText(c.memo);
+    ASSERT_EQ(form_.Memo1.Text().size(), c.memo.size()) << "the memo holds the whole text";
+    form_.CheckBox6.SetChecked(c.exclude);
+    ListFiles();
+    EXPECT_EQ(Lines(), c.lines);
+  }
+}
+
+TEST_F(FaultTest, PrefixAndSuffixOf32000Characters) {
+  folder_.File(u"f.txt", 1);
+  const std::u16string prefix(32000, u'<');
+  const std::u16string suffix(32000, u'>');
+  form_.Edit1.SetText(prefix);
+  form_.Edit2.SetText(suffix);
+  ASSERT_EQ(form_.Edit1.Text(), prefix) << "the box keeps all of it";
+  ListFiles();
+  ASSERT_EQ(form_.ListBox1.Items.Count(), 1);
+  EXPECT_EQ(form_.ListBox1.Items.Get(0), prefix + u"f.txt" + suffix);
+  form_.Button2.Click();
+  EXPECT_EQ(test::ReadClipboard().text, prefix + u"f.txt" + suffix + u"\r\n");
+}
+
+TEST_F(FaultTest, EntriesVanishingDuringTheScanKeepRowsAndLabelsTogether) {
+  constexpr int kFiles = 3000;
+  for (int i = 0; i < kFiles; ++i) folder_.File(u"v" + IntToText(i) + u".bin", 100);
+  std::atomic<bool> go{false};
+  std::thread remover([&] {
+    while (!go) ::Sleep(0);
+    for (int i = 0; i < kFiles; i += 2) ::DeleteFileW(W(folder_ / (u"v" + IntToText(i) + u".bin")));
+  });
+  form_.Beep = [&](UINT) { ++test::Beeps(); };
+  go = true;
+  ListFiles();
+  remover.join();
+  form_.Beep = [](UINT type) {
+    if (type == MB_ICONINFORMATION) ++test::Beeps();
+  };
+
+  const int rows = form_.ListBox1.Items.Count();
+  EXPECT_GE(rows, kFiles / 2) << "every file that stayed is listed";
+  EXPECT_LE(rows, kFiles);
+  for (int i = 0; i < rows; ++i) {
+    const std::u16string label = form_.SizeLabels->Get(i);
+    EXPECT_TRUE(label == u"100 (B)" || label == u"N\\A") << "row " << i;
+  }
+  EXPECT_EQ(test::Beeps(), 1);
+}
+
+struct Usage {
+  DWORD handles;
+  DWORD gdi;
+  DWORD user;
+  SIZE_T privateBytes;
+};
+
+Usage Measure() {
+  Usage u{};
+  ::GetProcessHandleCount(::GetCurrentProcess(), &u.handles);
+  u.gdi = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
+  u.user = ::GetGuiResources(::GetCurrentProcess(), GR_USEROBJECTS);
+  PROCESS_MEMORY_COUNTERS_EX memory{};
+  ::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
+                         sizeof(memory));
+  u.privateBytes = memory.PrivateUsage;
+  return u;
+}
+
+TEST_F(FaultTest, HundredLoadsOfTenThousandFilesLeaveNothingBehind) {
+  for (int i = 0; i < 10000; ++i)
+    folder_.File(u"file_" + IntToText(i) + u".txt", static_cast<std::uint64_t>(i % 7));
+  form_.CheckBox3.SetChecked(true);
+  ListFiles();
+  ASSERT_EQ(form_.ListBox1.Items.Count(), 10000);
+  ::UpdateWindow(form_.ListBox1.Handle());
+  const Usage first = Measure();
+
+  for (int load = 1; load < 100; ++load) {
+    form_.Button1.Click();
+    ::UpdateWindow(form_.ListBox1.Handle());
+  }
+  test::Pump();
+  const Usage last = Measure();
+  EXPECT_EQ(form_.ListBox1.Items.Count(), 10000);
+  EXPECT_EQ(form_.SizeLabels->Count(), 10000);
+  EXPECT_EQ(last.handles, first.handles);
+  EXPECT_EQ(last.gdi, first.gdi);
+  EXPECT_EQ(last.user, first.user);
+  // Heaps keep some pages after a free; a leak of one row per load would be 100 x 10,000 rows.
+  EXPECT_LT(last.privateBytes, first.privateBytes + 4 * 1024 * 1024)
+      << first.privateBytes << " -> " << last.privateBytes;
+  EXPECT_EQ(test::Beeps(), 100);
+}
+
+}  // namespace
