@@ -10,6 +10,7 @@ packages=(
   wine wine64 fonts-wine
   xvfb xauth x11-utils
   clang-format clang libclang-rt-14-dev
+  imagemagick zip
 )
 
 missing=()
