@@ -96,8 +96,6 @@ HBRUSH TWinControl::HandleColor(HDC dc) {
   return parent_->ColorBrush();
 }
 
-bool TWinControl::HandleMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
-
 LRESULT CALLBACK TWinControl::ControlProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* self = reinterpret_cast<TWinControl*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
   const WNDPROC original = self->originalProc_;
@@ -114,11 +112,8 @@ LRESULT CALLBACK TWinControl::ControlProc(HWND window, UINT msg, WPARAM wParam, 
         self->Unhook();
         self->handle_ = nullptr;
         return ::CallWindowProcW(original, window, msg, wParam, lParam);
-      default: {
-        LRESULT result = 0;
-        if (self->HandleMessage(msg, wParam, lParam, result)) return result;
+      default:
         break;
-      }
     }
   } catch (...) {
     TApplication::HandleCurrentException();

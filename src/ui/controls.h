@@ -70,8 +70,6 @@ class TWinControl : public TObject {
   virtual CreateParams Params() const = 0;
   virtual void AfterCreate() {}
   virtual void CaptionChanged() {}
-  // A subclass hook for one message; true when handled, with the result in `result`.
-  virtual bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
   HFONT CurrentFont() const;
   int Dpi() const;
 

@@ -112,10 +112,6 @@ void TForm::ApplyTabOrder() {
   }
 }
 
-void TForm::LayOutControls() {
-  for (TWinControl* control : controls_) control->UpdateBounds(dpi_);
-}
-
 void TForm::AcceptDroppedFiles() { ::DragAcceptFiles(Handle(), TRUE); }
 
 void TForm::OnDropped(WPARAM dropped) {
@@ -158,7 +154,7 @@ void TForm::OnDpiChanged(int dpi, const RECT& suggested) {
   // The controls take fonts of the new size before the old ones go.
   FontCache old;
   std::swap(old, fonts_);
-  LayOutControls();
+  FontChanged();
   ::InvalidateRect(Handle(), nullptr, TRUE);
 }
 

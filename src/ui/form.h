@@ -43,6 +43,7 @@ class TForm : public Window {
   HBRUSH ColorBrush() const { return brush_.get(); }
 
   TFont Font;
+  // Lays the controls out again at the window's DPI, with their fonts.
   void FontChanged();
   FontCache& Fonts() { return fonts_; }
   int Dpi() const { return dpi_; }
@@ -72,7 +73,6 @@ class TForm : public Window {
  private:
   void OnCommand(TMessage& message);
   void OnDpiChanged(int dpi, const RECT& suggested);
-  void LayOutControls();
   void OnActivate(bool active);
   void OnDropped(WPARAM drop);
 

@@ -44,12 +44,6 @@ struct GdiObjectTraits {
   static void Close(H h) noexcept { ::DeleteObject(h); }
 };
 
-struct KernelHandleTraits {
-  using Handle = HANDLE;
-  static HANDLE Invalid() noexcept { return nullptr; }
-  static void Close(HANDLE h) noexcept { ::CloseHandle(h); }
-};
-
 // CreateFileW reports failure as INVALID_HANDLE_VALUE, not as null.
 struct FileHandleTraits {
   using Handle = HANDLE;
@@ -63,20 +57,6 @@ struct FindHandleTraits {
   static void Close(HANDLE h) noexcept { ::FindClose(h); }
 };
 
-struct MemoryDcTraits {
-  using Handle = HDC;
-  static HDC Invalid() noexcept { return nullptr; }
-  static void Close(HDC h) noexcept { ::DeleteDC(h); }
-};
-
-struct WindowTraits {
-  using Handle = HWND;
-  static HWND Invalid() noexcept { return nullptr; }
-  static void Close(HWND h) noexcept {
-    if (::IsWindow(h)) ::DestroyWindow(h);
-  }
-};
-
 struct GlobalMemoryTraits {
   using Handle = HGLOBAL;
   static HGLOBAL Invalid() noexcept { return nullptr; }
@@ -85,12 +65,8 @@ struct GlobalMemoryTraits {
 
 using UniqueFont = UniqueHandle<GdiObjectTraits<HFONT>>;
 using UniqueBrush = UniqueHandle<GdiObjectTraits<HBRUSH>>;
-using UniqueBitmap = UniqueHandle<GdiObjectTraits<HBITMAP>>;
-using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
 using UniqueFile = UniqueHandle<FileHandleTraits>;
 using UniqueFind = UniqueHandle<FindHandleTraits>;
-using UniqueMemoryDc = UniqueHandle<MemoryDcTraits>;
-using UniqueWindow = UniqueHandle<WindowTraits>;
 using UniqueGlobal = UniqueHandle<GlobalMemoryTraits>;
 
 // Puts the previously selected object back into the device context when it goes out of scope.
