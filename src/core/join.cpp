@@ -6,15 +6,12 @@ namespace {
 
 constexpr std::u16string_view kLineEnd = u"\r\n";
 
-// One pass for the length and one to copy, so the text is allocated once however many rows.
+// Each row is read once (reading may be what costs, as from a list control); the text grows
+// geometrically, so the copying stays linear in its length.
 std::u16string JoinWith(std::size_t rowCount, const RowReader& row, std::u16string_view between,
-                        std::u16string_view after) {
-  if (rowCount == 0) return {};
-  std::size_t total = between.size() * (rowCount - 1) + after.size() * rowCount;
-  for (std::size_t i = 0; i < rowCount; ++i) total += row(i).size();
-
+                        std::u16string_view after, std::size_t expectedLength = 0) {
   std::u16string text;
-  text.reserve(total);
+  text.reserve(expectedLength);
   for (std::size_t i = 0; i < rowCount; ++i) {
     if (i != 0) text += between;
     text += row(i);
@@ -29,8 +26,9 @@ RowReader ReaderOf(const std::vector<std::u16string>& rows) {
 
 }  // namespace
 
-std::u16string JoinRows(std::size_t rowCount, const RowReader& row, std::u16string_view separator) {
-  return JoinWith(rowCount, row, separator, {});
+std::u16string JoinRows(std::size_t rowCount, const RowReader& row, std::u16string_view separator,
+                        std::size_t expectedLength) {
+  return JoinWith(rowCount, row, separator, {}, expectedLength);
 }
 
 std::u16string JoinRows(const std::vector<std::u16string>& rows, std::u16string_view separator) {

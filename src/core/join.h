@@ -13,7 +13,9 @@ namespace spisator::core {
 using RowReader = std::function<std::u16string_view(std::size_t index)>;
 
 // r0 + separator + r1 + ... + separator + rN-1; one row alone; no rows give the empty text.
-std::u16string JoinRows(std::size_t rowCount, const RowReader& row, std::u16string_view separator);
+// `expectedLength`, when known, lets the text be allocated once.
+std::u16string JoinRows(std::size_t rowCount, const RowReader& row, std::u16string_view separator,
+                        std::size_t expectedLength = 0);
 std::u16string JoinRows(const std::vector<std::u16string>& rows, std::u16string_view separator);
 
 // Every row followed by CR LF, the last one included; no rows give the empty text.

@@ -19,10 +19,12 @@ void TForm1::Button2Click(ui::TObject*) {
 
 void TForm1::Button3Click(ui::TObject*) {
   ClipboardObj->Clear();
+  const std::u16string separator = Edit1.Text();
+  const auto rows = static_cast<std::size_t>(ListBox1.Items.Count());
   std::u16string row;
   JoinedLine = spisator::core::JoinRows(
-      static_cast<std::size_t>(ListBox1.Items.Count()),
-      [&](std::size_t i) { return ListBox1.Items.Read(static_cast<int>(i), row); }, Edit1.Text());
+      rows, [&](std::size_t i) { return ListBox1.Items.Read(static_cast<int>(i), row); }, separator,
+      ListBox1.TextLength() + separator.size() * rows);
   ClipboardObj->SetTextBuf(JoinedLine.c_str());
   Beep(MB_ICONINFORMATION);
 }

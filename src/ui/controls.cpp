@@ -82,6 +82,10 @@ void TWinControl::SetCaption(std::u16string_view text) {
   CaptionChanged();
 }
 
+LRESULT TWinControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam) const {
+  return ::CallWindowProcW(originalProc_, handle_, msg, wParam, lParam);
+}
+
 void TWinControl::Click() {
   if (OnClick) OnClick(this);
 }
@@ -113,6 +117,7 @@ LRESULT CALLBACK TWinControl::ControlProc(HWND window, UINT msg, WPARAM wParam, 
         self->handle_ = nullptr;
         return ::CallWindowProcW(original, window, msg, wParam, lParam);
       default:
+        self->Observe(msg, wParam, lParam);
         break;
     }
   } catch (...) {

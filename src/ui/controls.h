@@ -54,6 +54,9 @@ class TWinControl : public TObject {
   // Moves the window to its design rectangle at the parent's current DPI and sets its font.
   virtual void UpdateBounds(int dpi);
   void Click();
+  // Hands a message straight to the control's own window procedure, as SendMessage to a window
+  // of this thread would, without the dispatch around it.
+  LRESULT Perform(UINT msg, WPARAM wParam, LPARAM lParam) const;
 
   // Messages that the parent receives on behalf of this control.
   virtual void HandleCommand(WORD notification);
@@ -69,6 +72,8 @@ class TWinControl : public TObject {
   };
   virtual CreateParams Params() const = 0;
   virtual void AfterCreate() {}
+  // Sees every message that reaches the control from outside, before the control does.
+  virtual void Observe(UINT, WPARAM, LPARAM) {}
   virtual void CaptionChanged() {}
   HFONT CurrentFont() const;
   int Dpi() const;

@@ -2,7 +2,9 @@
 
 #include <commctrl.h>
 
-#include "core/join.h"
+#include <algorithm>
+#include <string>
+
 #include "ui/exception.h"
 #include "ui/form.h"
 #include "ui/text_convert.h"
@@ -11,18 +13,16 @@ namespace ui {
 
 // --- rows --------------------------------------------------------------------------------------
 
-int TListBoxStrings::Count() const {
-  return static_cast<int>(::SendMessageW(list_.Handle(), LB_GETCOUNT, 0, 0));
-}
+// Rows are read and added a million times in a run: straight through the list's own procedure.
+
+int TListBoxStrings::Count() const { return static_cast<int>(list_.Perform(LB_GETCOUNT, 0, 0)); }
 
 std::u16string_view TListBoxStrings::Read(int index, std::u16string& buffer) const {
-  const LRESULT length =
-      ::SendMessageW(list_.Handle(), LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-  if (length == LB_ERR) throw Exception(u"List index out of bounds");
-  buffer.resize(static_cast<std::size_t>(length) + 1);
-  const LRESULT copied = ::SendMessageW(list_.Handle(), LB_GETTEXT, static_cast<WPARAM>(index),
-                                        reinterpret_cast<LPARAM>(buffer.data()));
-  buffer.resize(copied == LB_ERR ? 0 : static_cast<std::size_t>(copied));
+  buffer.resize(list_.longestRow_ + 1);
+  const LRESULT copied = list_.Perform(LB_GETTEXT, static_cast<WPARAM>(index),
+                                       reinterpret_cast<LPARAM>(buffer.data()));
+  if (copied == LB_ERR) throw Exception(u"List index out of bounds");
+  buffer.resize(static_cast<std::size_t>(copied));
   return buffer;
 }
 
@@ -34,19 +34,51 @@ std::u16string TListBoxStrings::Get(int index) const {
 
 void TListBoxStrings::Add(std::u16string_view text) {
   std::u16string row(text);
-  const LRESULT added =
-      ::SendMessageW(list_.Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(row)));
+  list_.RowAdded(row.size());
+  const LRESULT added = list_.Perform(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(row)));
   if (added == LB_ERR || added == LB_ERRSPACE) throw Exception(u"Out of memory while adding a row");
 }
 
+// Every row followed by CR LF, each read straight into its place in the text.
 std::u16string TListBoxStrings::Text() const {
-  std::u16string row;
-  return spisator::core::JoinRowsAsLines(static_cast<std::size_t>(Count()), [&](std::size_t i) {
-    return Read(static_cast<int>(i), row);
-  });
+  const int count = Count();
+  std::u16string text;
+  text.reserve(list_.textLength_ + 2 * static_cast<std::size_t>(count) + list_.longestRow_ + 1);
+  for (int i = 0; i < count; ++i) {
+    const std::size_t at = text.size();
+    text.resize(at + list_.longestRow_ + 1);
+    const LRESULT copied = list_.Perform(LB_GETTEXT, static_cast<WPARAM>(i),
+                                         reinterpret_cast<LPARAM>(text.data() + at));
+    if (copied == LB_ERR) throw Exception(u"List index out of bounds");
+    text.resize(at + static_cast<std::size_t>(copied));
+    text.append(u"\r\n");
+  }
+  return text;
 }
 
 void TListBoxStrings::Clear() { ::SendMessageW(list_.Handle(), LB_RESETCONTENT, 0, 0); }
+
+void TListBox::RowAdded(std::size_t length) {
+  longestRow_ = std::max(longestRow_, length);
+  textLength_ += length;
+}
+
+// Rows may also come from outside (another program's LB_ADDSTRING): every one is counted.
+void TListBox::Observe(UINT msg, WPARAM, LPARAM lParam) {
+  switch (msg) {
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING:
+      if (lParam != 0)
+        RowAdded(std::char_traits<char16_t>::length(reinterpret_cast<const char16_t*>(lParam)));
+      break;
+    case LB_RESETCONTENT:
+      longestRow_ = 0;
+      textLength_ = 0;
+      break;
+    default:
+      break;
+  }
+}
 
 // --- control -----------------------------------------------------------------------------------
 

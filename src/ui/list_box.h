@@ -48,6 +48,9 @@ class TListBox final : public TWinControl {
   // Room for `count` more rows of `bytes` bytes of text, so adding them does not reallocate.
   void Reserve(int count, std::size_t bytes);
 
+  // At least the code units of all rows (rows removed one by one still count).
+  std::size_t TextLength() const { return textLength_; }
+
   TDrawItemEvent OnDrawItem;
   // The canvas of the row being painted; valid only inside OnDrawItem.
   TCanvas* Canvas() const { return canvas_; }
@@ -63,8 +66,16 @@ class TListBox final : public TWinControl {
  protected:
   CreateParams Params() const override;
   void AfterCreate() override;
+  void Observe(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  friend class TListBoxStrings;
+  void RowAdded(std::size_t length);
+
+  // The longest row ever added and the code units of all rows since the last reset, upper
+  // bounds both: one LB_GETTEXT into a buffer of the longest row's size reads any row.
+  std::size_t longestRow_ = 0;
+  std::size_t textLength_ = 0;
   int itemHeight_ = 13;
   int updateCount_ = 0;
   TCanvas* canvas_ = nullptr;

@@ -109,6 +109,21 @@ TEST_F(ExportTest, SelectingARowByMouseOrKeyCopiesItEachTime) {
   EXPECT_EQ(test::Beeps(), 0) << "selecting does not beep";
 }
 
+TEST_F(ExportTest, RowsAddedFromOutsideAreReadWhole) {
+  Rows({u"short"});
+  // Another program (or a screen reader's automation) may add rows by message; a row longer than
+  // any before must still be read whole, never cut or written past its buffer.
+  const std::u16string longRow(5000, u'L');
+  ::SendMessageW(form_.ListBox1.Handle(), LB_ADDSTRING, 0,
+                 reinterpret_cast<LPARAM>(longRow.c_str()));
+  form_.SizeLabels->Add(u"N\\A");
+  form_.Button2.Click();
+  EXPECT_EQ(Clipboard(), u"short\r\n" + longRow + u"\r\n");
+  form_.Button3.Click();
+  EXPECT_EQ(Clipboard(), u"short" + longRow);
+  EXPECT_EQ(form_.ListBox1.Items.Get(1), longRow);
+}
+
 TEST_F(ExportTest, SelectingInAnEmptyListCopiesNothing) {
   form_.ListBox1Click(nullptr);
   ClickRow(0);
