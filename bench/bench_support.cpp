@@ -1,0 +1,400 @@
+#include "bench_support.h"
+
+#include <psapi.h>
+#include <shlobj.h>
+#include <winternl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/scan.h"
+#include "core/size_label.h"
+
+namespace bench {
+
+// --- time and figures ---------------------------------------------------------------------------
+
+double Now() {
+  static const double frequency = [] {
+    LARGE_INTEGER f;
+    ::QueryPerformanceFrequency(&f);
+    return static_cast<double>(f.QuadPart);
+  }();
+  LARGE_INTEGER counter;
+  ::QueryPerformanceCounter(&counter);
+  return static_cast<double>(counter.QuadPart) / frequency;
+}
+
+Stats Summarize(std::vector<double> samples) {
+  Stats stats;
+  if (samples.empty()) return stats;
+  std::sort(samples.begin(), samples.end());
+  stats.min = samples.front();
+  const std::size_t n = samples.size();
+  stats.median = n % 2 == 1 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+  return stats;
+}
+
+std::string Millis(double seconds) {
+  char text[32];
+  if (seconds >= 10.0)
+    std::snprintf(text, sizeof text, "%.2f s", seconds);
+  else if (seconds >= 0.1)
+    std::snprintf(text, sizeof text, "%.0f ms", seconds * 1e3);
+  else if (seconds >= 0.001)
+    std::snprintf(text, sizeof text, "%.2f ms", seconds * 1e3);
+  else
+    std::snprintf(text, sizeof text, "%.1f us", seconds * 1e6);
+  return text;
+}
+
+std::string MiB(double bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MiB", bytes / (1024.0 * 1024.0));
+  return text;
+}
+
+namespace {
+
+// Pads UTF-8 text to `width` characters (not bytes), so Polish captions line up.
+std::string Pad(const std::string& text, std::size_t width) {
+  std::size_t characters = 0;
+  for (const char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+  return characters >= width ? text : text + std::string(width - characters, ' ');
+}
+
+std::string Right(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string Ratio(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f x", value);
+  return text;
+}
+
+}  // namespace
+
+void PrintHeading(const std::string& title) {
+  std::printf("\n%s\n%s\n", title.c_str(), std::string(title.size(), '=').c_str());
+  std::fflush(stdout);
+}
+
+bool PrintTable(const std::string& title, const std::string& baselineName,
+                const std::vector<ResultRow>& rows) {
+  std::printf("\n%s\n(runs alternate with the baseline: %s)\n", title.c_str(),
+              baselineName.c_str());
+  const std::string header = Pad("measurement", 34) + Right("runs", 5) + Right("prog min", 10) +
+                             Right("prog med", 10) + Right("base min", 10) + Right("base med", 10) +
+                             Right("ratio med", 11) + Right("ratio min", 11) + Right("goal", 9) +
+                             "  holds";
+  std::printf("%s\n%s\n", header.c_str(), std::string(header.size(), '-').c_str());
+  bool all = true;
+  for (const ResultRow& row : rows) {
+    const Stats program = Summarize(row.program);
+    const Stats baseline = Summarize(row.baseline);
+    const double ratioMedian = baseline.median > 0 ? program.median / baseline.median : 0;
+    const double ratioMin = baseline.min > 0 ? program.min / baseline.min : 0;
+    std::string goal = "-";
+    std::string holds = "-";
+    if (row.goal > 0) {
+      char text[32];
+      std::snprintf(text, sizeof text, "<= %.1f", row.goal);
+      goal = text;
+      const bool ok = ratioMedian <= row.goal;
+      holds = ok ? "yes" : "NO";
+      all = all && ok;
+    }
+    const std::string line = Pad(row.name, 34) + Right(std::to_string(row.program.size()), 5) +
+                             Right(Millis(program.min), 10) + Right(Millis(program.median), 10) +
+                             Right(Millis(baseline.min), 10) + Right(Millis(baseline.median), 10) +
+                             Right(Ratio(ratioMedian), 11) + Right(Ratio(ratioMin), 11) +
+                             Right(goal, 9) + "  " + holds;
+    std::printf("%s\n", line.c_str());
+  }
+  std::fflush(stdout);
+  return all;
+}
+
+Repeats ParseRepeats(int argc, char** argv, int defaultRepeats) {
+  Repeats repeats;
+  repeats.repeats = defaultRepeats;
+  for (int i = 1; i + 1 < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--repeats") repeats.repeats = std::max(1, std::atoi(argv[i + 1]));
+    if (arg == "--budget") repeats.budget = std::atof(argv[i + 1]);
+  }
+  return repeats;
+}
+
+// --- the application ----------------------------------------------------------------------------
+
+BeepLog& Beeps() {
+  static BeepLog log;
+  return log;
+}
+
+std::vector<std::u16string>& Messages() {
+  static std::vector<std::u16string> messages;
+  return messages;
+}
+
+std::u16string& FolderChoice() {
+  static std::u16string choice;
+  return choice;
+}
+
+void Pump() {
+  for (int i = 0; i < 3; ++i) ui::Application->ProcessMessages();
+}
+
+TForm1* CreateMainWindow() {
+  ui::Application->MessageBoxOverride = [](const std::u16string& text, const std::u16string&,
+                                           UINT) {
+    Messages().push_back(text);
+    return IDYES;
+  };
+  ui::Application->CreateForm(Form1);
+  Form1->Beep = [](UINT) {
+    Beeps().at = Now();
+    ++Beeps().count;
+  };
+  Form1->BrowseForFolder = [](BROWSEINFOW&) -> PIDLIST_ABSOLUTE {
+    if (FolderChoice().empty()) return nullptr;
+    return ::ILCreateFromPathW(W(FolderChoice()));
+  };
+  Form1->Show();
+  Pump();
+  if (ui::Application->Terminated()) return nullptr;
+  return Form1;
+}
+
+// --- the process --------------------------------------------------------------------------------
+
+namespace {
+
+PROCESS_MEMORY_COUNTERS_EX MemoryCounters() {
+  PROCESS_MEMORY_COUNTERS_EX counters{};
+  counters.cb = sizeof counters;
+  if (!::GetProcessMemoryInfo(::GetCurrentProcess(),
+                              reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                              sizeof counters))
+    counters = PROCESS_MEMORY_COUNTERS_EX{};
+  return counters;
+}
+
+}  // namespace
+
+std::size_t PrivateBytes() {
+  const PROCESS_MEMORY_COUNTERS_EX counters = MemoryCounters();
+  return counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.PagefileUsage;
+}
+
+const char* PrivateBytesSource() {
+  return MemoryCounters().PrivateUsage != 0
+             ? "PROCESS_MEMORY_COUNTERS_EX.PrivateUsage"
+             : "PagefileUsage (PrivateUsage is 0 here; Wine reports anonymous resident memory)";
+}
+
+namespace {
+
+// An entry of the GDI handle table that the PEB points to (GdiSharedHandleTable, at 0xF8 in a
+// 64-bit PEB): 24 bytes, the object type in byte 14, 0 for a free entry.
+struct GdiHandleEntry {
+  std::uint64_t object;
+  std::uint32_t owner;
+  std::uint16_t unique;
+  std::uint8_t type;
+  std::uint8_t flags;
+  std::uint64_t user;
+};
+static_assert(sizeof(GdiHandleEntry) == 24);
+
+constexpr std::size_t kGdiTableEntries = 0x10000;
+
+long CountGdiTableEntries() {
+  PROCESS_BASIC_INFORMATION basic{};
+  if (::NtQueryInformationProcess(::GetCurrentProcess(), ProcessBasicInformation, &basic,
+                                  sizeof basic, nullptr) != 0)
+    return -1;
+  const auto* peb = reinterpret_cast<const unsigned char*>(basic.PebBaseAddress);
+  if (peb == nullptr) return -1;
+  const void* table = nullptr;
+  std::memcpy(&table, peb + 0xF8, sizeof table);
+  if (table == nullptr) return -1;
+  const auto* entries = static_cast<const GdiHandleEntry*>(table);
+  long used = 0;
+  for (std::size_t i = 0; i < kGdiTableEntries; ++i)
+    if (entries[i].type != 0) ++used;
+  return used;
+}
+
+}  // namespace
+
+long GdiObjects(std::string* source) {
+  const DWORD count = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
+  if (count != 0) {
+    if (source != nullptr) *source = "GetGuiResources";
+    return static_cast<long>(count);
+  }
+  if (source != nullptr) *source = "GDI handle table (GetGuiResources answers 0 here)";
+  return CountGdiTableEntries();
+}
+
+// --- rows ---------------------------------------------------------------------------------------
+
+std::u16string GeneratedName(std::size_t index) {
+  static constexpr std::u16string_view kStems[] = {u"scan_page_", u"report_2024_",
+                                                   u"holiday_photo_", u"invoice_q3_"};
+  static constexpr std::u16string_view kExtensions[] = {u".txt", u".jpeg", u".docx", u".pdf",
+                                                        u".html"};
+  std::u16string name(kStems[index % 4]);
+  char16_t digits[7];
+  std::size_t n = index + 1;
+  for (int i = 6; i >= 0; --i) {
+    digits[i] = static_cast<char16_t>(u'0' + n % 10);
+    n /= 10;
+  }
+  name.append(digits, 7);
+  name += kExtensions[(index / 4) % 5];
+  return name;
+}
+
+std::uint64_t GeneratedSize(std::size_t index) {
+  const std::uint64_t spread = (index * 2654435761u) % 1000;
+  switch (index % 5) {
+    case 0:
+      return 0;
+    case 1:
+      return 1 + spread;
+    case 2:
+      return (std::uint64_t{1} << 10) * (1 + spread % 900) + spread;
+    case 3:
+      return (std::uint64_t{1} << 20) * (1 + spread % 900) + spread * 1000;
+    default:
+      return (std::uint64_t{1} << 30) * (1 + spread % 20) + spread * 1000000;
+  }
+}
+
+std::u16string UserDecimalSeparator() {
+  wchar_t separator[8]{};
+  if (::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) <= 1) return u".";
+  return std::u16string(reinterpret_cast<const char16_t*>(separator));
+}
+
+std::string Narrow(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char16_t c : text) out.push_back(c < 128 ? static_cast<char>(c) : '?');
+  return out;
+}
+
+namespace {
+
+// "." and "..", then `count` generated files, as a folder's enumeration reports them.
+class GeneratedFolder final : public spisator::core::DirectoryEnumeration {
+ public:
+  explicit GeneratedFolder(std::size_t count) : count_(count) {}
+  bool FindFirst(std::u16string_view, spisator::core::DirectoryEntry& entry) override {
+    next_ = 0;
+    return FindNext(entry);
+  }
+  bool FindNext(spisator::core::DirectoryEntry& entry) override {
+    const std::size_t i = next_++;
+    if (i < 2) {
+      name_.assign(i + 1, u'.');
+      entry.attributes = spisator::core::kAttributeDirectory;
+    } else if (i - 2 < count_) {
+      name_ = GeneratedName(i - 2);
+      entry.attributes = 0x20;  // archive
+    } else {
+      return false;
+    }
+    entry.name = name_;
+    return true;
+  }
+  void FindClose() override {}
+
+ private:
+  std::size_t count_;
+  std::size_t next_ = 0;
+  std::u16string name_;
+};
+
+// Sizes in the order the scan asks for them: once per listed file.
+class GeneratedSizes final : public spisator::core::FileSizeLookup {
+ public:
+  std::uint64_t QueryFileSize(std::u16string_view) override { return GeneratedSize(asked_++); }
+
+ private:
+  std::size_t asked_ = 0;
+};
+
+// The program's sink, line for line (src/listing/scan_folder.cpp, ListAndLabels), plus counters.
+class ListAndLabels final : public spisator::core::RowSink {
+ public:
+  ListAndLabels(ui::TListBox& list, ui::TStringList& labels, FillResult& result,
+                std::vector<std::u16string>* rows)
+      : list_(list), labels_(labels), result_(result), kept_(rows) {}
+  void AddRow(std::u16string_view line, std::u16string_view sizeLabel) override {
+    if (rows_ == reserved_) {
+      const int more = std::max(rows_, 1024);
+      list_.Reserve(more, static_cast<std::size_t>(more) * 64);
+      reserved_ += more;
+      ++result_.reserveCalls;
+    }
+    list_.Items.Add(line);
+    try {
+      labels_.Add(sizeLabel);
+    } catch (...) {
+      ::SendMessageW(list_.Handle(), LB_DELETESTRING, static_cast<WPARAM>(rows_), 0);
+      throw;
+    }
+    ++rows_;
+    result_.textBytes += (line.size() + sizeLabel.size()) * sizeof(char16_t);
+    if (kept_ != nullptr) kept_->emplace_back(line);
+  }
+  int Rows() const { return rows_; }
+
+ private:
+  ui::TListBox& list_;
+  ui::TStringList& labels_;
+  FillResult& result_;
+  std::vector<std::u16string>* kept_;
+  int rows_ = 0;
+  int reserved_ = 0;
+};
+
+}  // namespace
+
+FillResult FillLikeLoad(TForm1& form, std::size_t count, std::vector<std::u16string>* rows) {
+  // The options as TForm1::ScanFolder reads them.
+  spisator::core::ScanOptions options;
+  options.listFolders = form.CheckBox1.Checked();
+  options.includeSystemFolders = form.CheckBox2.Checked();
+  options.numbered = form.CheckBox3.Checked();
+  options.anchorForm = form.CheckBox4.Checked();
+  options.anchorWithoutExtension = form.CheckBox5.Checked();
+  options.excludeExtensions = form.CheckBox6.Checked();
+  options.prefix = form.Edit1.Text();
+  options.suffix = form.Edit2.Text();
+  options.extensionLines = form.Memo1.Lines.Lines();
+  options.decimalSeparator = UserDecimalSeparator();
+
+  FillResult result;
+  GeneratedFolder folder(count);
+  GeneratedSizes sizes;
+  ListAndLabels sink(form.ListBox1, *form.SizeLabels, result, rows);
+  const double start = Now();
+  form.ListBox1.BeginUpdate();
+  spisator::core::ScanFolder(u"C:\\generated", options, folder, sizes, sink);
+  form.ListBox1.EndUpdate();
+  result.seconds = Now() - start;
+  result.rows = static_cast<std::size_t>(sink.Rows());
+  return result;
+}
+
+}  // namespace bench

@@ -1,0 +1,244 @@
+// "Do schowka" and "Jako linię" on a million rows against the same text built from rows held in
+// memory and put on the clipboard once; every result is read back from the clipboard and checked.
+//
+//   clipboard_bench.exe [--repeats N] [--budget S] [--rows N]
+//   --repeats   runs of each measurement (5)
+//   --budget    no further run of a measurement once its runs took S seconds (300)
+//   --rows      rows in the list (1,000,000)
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "core/join.h"
+
+namespace {
+
+using bench::Millis;
+using bench::Now;
+
+// --- the baseline -------------------------------------------------------------------------------
+
+std::u16string BuildText(const std::vector<std::u16string>& rows, std::u16string_view between,
+                         std::u16string_view after) {
+  std::size_t total = 0;
+  for (const std::u16string& row : rows) total += row.size() + between.size() + after.size();
+  std::u16string text;
+  text.reserve(total);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i != 0) text += between;
+    text += rows[i];
+    text += after;
+  }
+  return text;
+}
+
+bool PutOnClipboard(const std::u16string& text, HWND owner) {
+  const std::size_t bytes = (text.size() + 1) * sizeof(char16_t);
+  HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
+  if (memory == nullptr) return false;
+  std::memcpy(::GlobalLock(memory), text.c_str(), bytes);
+  ::GlobalUnlock(memory);
+  if (!::OpenClipboard(owner)) {
+    ::GlobalFree(memory);
+    return false;
+  }
+  ::EmptyClipboard();
+  const bool placed = ::SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+  ::CloseClipboard();
+  if (!placed) ::GlobalFree(memory);
+  return placed;
+}
+
+double Baseline(const std::vector<std::u16string>& rows, std::u16string_view between,
+                std::u16string_view after, HWND owner) {
+  const double start = Now();
+  const std::u16string text = BuildText(rows, between, after);
+  if (!PutOnClipboard(text, owner)) std::printf("baseline: the clipboard refused the text\n");
+  return Now() - start;
+}
+
+// --- checking the clipboard ---------------------------------------------------------------------
+
+// Length, and the first, a middle and the last 256 code units.
+bool ClipboardHolds(const std::u16string& expected) {
+  if (!::OpenClipboard(nullptr)) return false;
+  bool same = false;
+  if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+    const std::size_t units = ::GlobalSize(data) / sizeof(char16_t);
+    if (const auto* text = static_cast<const char16_t*>(::GlobalLock(data))) {
+      std::size_t length = 0;
+      while (length < units && text[length] != u'\0') ++length;
+      const std::u16string_view got(text, length);
+      const std::size_t n = std::min<std::size_t>(256, expected.size());
+      const std::size_t middle = expected.size() / 2;
+      same =
+          got.size() == expected.size() && got.substr(0, n) == expected.substr(0, n) &&
+          got.substr(middle, n / 2) == std::u16string_view(expected).substr(middle, n / 2) &&
+          got.substr(got.size() - n) == std::u16string_view(expected).substr(expected.size() - n);
+      ::GlobalUnlock(data);
+    }
+  }
+  ::CloseClipboard();
+  return same;
+}
+
+// Lets the system's clipboard machinery (in Wine, the X selection owner) settle between runs.
+void Settle() {
+  bench::Pump();
+  ::Sleep(300);
+  bench::Pump();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::size_t count = 1000000;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--rows" && i + 1 < argc) count = std::strtoull(argv[++i], nullptr, 10);
+  }
+  const bench::Repeats repeats = bench::ParseRepeats(argc, argv, 5);
+
+  ui::TApplication application;
+  application.Initialize();
+  TForm1* form = bench::CreateMainWindow();
+  if (form == nullptr) {
+    std::printf("The application ended at start-up (another instance runs in this prefix).\n");
+    return 1;
+  }
+
+  bench::PrintHeading("\"Do schowka\" and \"Jako linię\" on " + std::to_string(count) + " rows");
+  form->CheckBox1.SetChecked(false);
+  std::vector<std::u16string> rows;
+  rows.reserve(count);
+  const bench::FillResult fill = bench::FillLikeLoad(*form, count, &rows);
+  bench::Pump();
+  std::size_t rowUnits = 0;
+  for (const std::u16string& row : rows) rowUnits += row.size();
+  std::printf(
+      "List filled through the program's scan and sink: %zu rows in %s, %.1f code units a "
+      "row\n",
+      fill.rows, Millis(fill.seconds).c_str(),
+      static_cast<double>(rowUnits) / static_cast<double>(rows.size()));
+
+  const std::u16string separator = u", ";
+  form->Edit1.SetText(separator);
+  const std::u16string lines = BuildText(rows, {}, u"\r\n");
+  const std::u16string joined = BuildText(rows, separator, {});
+  std::printf("Texts: as lines %s, as one line %s\n",
+              bench::MiB(static_cast<double>(lines.size() * 2)).c_str(),
+              bench::MiB(static_cast<double>(joined.size() * 2)).c_str());
+  const HWND owner = form->Handle();
+
+  std::vector<double> linesProgram, linesBase, joinedProgram, joinedBase;
+  bool verified = true;
+  int beeps = 0;
+  double linesSpent = 0;
+  double joinedSpent = 0;
+  while (true) {
+    const bool lineRun = repeats.Another(static_cast<int>(linesProgram.size()), linesSpent);
+    const bool joinedRun = repeats.Another(static_cast<int>(joinedProgram.size()), joinedSpent);
+    if (!lineRun && !joinedRun) break;
+    if (lineRun) {
+      Settle();
+      linesBase.push_back(Baseline(rows, {}, u"\r\n", owner));
+      verified = ClipboardHolds(lines) && verified;
+      Settle();
+      const int before = bench::Beeps().count;
+      const double start = Now();
+      form->Button2.Click();
+      linesProgram.push_back(Now() - start);
+      linesSpent += linesProgram.back();
+      beeps += bench::Beeps().count - before;
+      verified = ClipboardHolds(lines) && verified;
+    }
+    if (joinedRun) {
+      Settle();
+      joinedBase.push_back(Baseline(rows, separator, {}, owner));
+      verified = ClipboardHolds(joined) && verified;
+      Settle();
+      const int before = bench::Beeps().count;
+      const double start = Now();
+      form->Button3.Click();
+      joinedProgram.push_back(Now() - start);
+      joinedSpent += joinedProgram.back();
+      beeps += bench::Beeps().count - before;
+      verified = ClipboardHolds(joined) && verified;
+    }
+  }
+
+  const bool holds = bench::PrintTable(
+      "Clipboard export of " + std::to_string(count) + " rows, click to return",
+      "the same text from a std::vector of the rows, GlobalAlloc, one Open/Empty/Set/Close",
+      {{"Do schowka (Button2)", linesProgram, linesBase, 1.5},
+       {"Jako linię (Button3, \", \")", joinedProgram, joinedBase, 1.5}});
+  std::printf("Clipboard read back after every run (length, start, middle, end): %s\n",
+              verified ? "matches" : "DOES NOT MATCH");
+  std::printf("Beeps: %d of %zu; message boxes: %zu\n", beeps,
+              linesProgram.size() + joinedProgram.size(), bench::Messages().size());
+
+  // Where the time of the program's export goes: each part alone, over the first rows (all of
+  // them would take as long as the export), per row and projected to every row.
+  const int n = std::min(form->ListBox1.Items.Count(), 20000);
+  const double all = static_cast<double>(form->ListBox1.Items.Count());
+  std::printf(
+      "\nParts of the export, each alone over the first %d rows (median of 3), per row "
+      "and for all %.0f rows\n",
+      n, all);
+  const auto median3 = [](auto&& work) {
+    std::vector<double> t;
+    for (int i = 0; i < 3; ++i) {
+      const double start = Now();
+      work();
+      t.push_back(Now() - start);
+    }
+    return bench::Summarize(t).median;
+  };
+  std::u16string buffer;
+  std::size_t sink = 0;
+  const std::vector<std::u16string> firstRows(rows.begin(), rows.begin() + n);
+  const auto report = [&](const char* name, double seconds) {
+    std::printf("  %-60s %9.2f us/row %10s\n", name, seconds / n * 1e6,
+                Millis(seconds / n * all).c_str());
+  };
+  report("ListBox1.Items.Read (LB_GETTEXTLEN + LB_GETTEXT)", median3([&] {
+           for (int i = 0; i < n; ++i) sink += form->ListBox1.Items.Read(i, buffer).size();
+         }));
+  report("SendMessageW(LB_GETTEXTLEN) to ListBox1", median3([&] {
+           for (int i = 0; i < n; ++i)
+             sink += static_cast<std::size_t>(
+                 ::SendMessageW(form->ListBox1.Handle(), LB_GETTEXTLEN, static_cast<WPARAM>(i), 0));
+         }));
+  report("core JoinRowsAsLines over ListBox1.Items.Read", median3([&] {
+           sink += spisator::core::JoinRowsAsLines(static_cast<std::size_t>(n), [&](std::size_t i) {
+                     return form->ListBox1.Items.Read(static_cast<int>(i), buffer);
+                   }).size();
+         }));
+  report("core JoinRowsAsLines over rows in memory",
+         median3([&] { sink += spisator::core::JoinRowsAsLines(firstRows).size(); }));
+  report("plain loop with reserve over rows in memory",
+         median3([&] { sink += BuildText(firstRows, {}, u"\r\n").size(); }));
+  std::vector<double> setTimes;
+  for (int i = 0; i < 3; ++i) {
+    Settle();
+    const double start = Now();
+    form->ClipboardObj->SetTextBuf(lines.c_str());
+    setTimes.push_back(Now() - start);
+  }
+  std::printf("  %-60s %24s\n", "ClipboardObj->SetTextBuf of the whole finished text",
+              Millis(bench::Summarize(setTimes).median).c_str());
+  std::printf("  %-60s %24s\n", "ClipboardObj->Clear()",
+              Millis(median3([&] { form->ClipboardObj->Clear(); })).c_str());
+  std::printf("  (checksum %zu)\n", sink % 10);
+
+  std::printf("\nclipboard_bench: %s\n",
+              holds && verified ? "every goal holds" : "a goal does not hold");
+  std::fflush(stdout);
+  return 0;
+}

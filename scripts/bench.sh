@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Builds the Windows configuration and runs the benchmark programs under Wine on a virtual display,
+# in a Wine prefix of their own. Each program measures the program's way and a bare baseline side
+# by side in the same run and prints the figures, the ratios and whether each goal holds.
+#
+#   scripts/bench.sh [load_bench] [clipboard_bench] [paint_bench]    (all three by default)
+#   SPISATOR_BENCH_TIMEOUT=s   time limit of one benchmark (default 3600)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+. scripts/wine-env.sh
+work=$(mktemp -d)
+trap 'spisator_wine_cleanup; rm -rf "$work"' EXIT
+
+benches=("$@")
+((${#benches[@]})) || benches=(load_bench clipboard_bench paint_bench)
+limit=${SPISATOR_BENCH_TIMEOUT:-3600}
+
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$(nproc)"
+# The programs run from a copy, so a build of the tree during the run does not change them midway.
+mkdir -p "$work/bin"
+for bench in "${benches[@]}"; do
+  if [[ ! -f "build/windows/bench/$bench.exe" ]]; then
+    echo "no such benchmark: $bench" >&2
+    exit 1
+  fi
+  cp "build/windows/bench/$bench.exe" "$work/bin/"
+done
+
+spisator_wine_prefix "$work/prefix"
+spisator_display
+
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+memory=$(awk '/^MemTotal:/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)
+echo "Spisator benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), built from commit $(git rev-parse --short HEAD 2>/dev/null || echo unknown) and the working tree"
+echo "  machine  $(uname -srm)"
+echo "  cpu      ${cpu:-unknown} x $(nproc)"
+echo "  memory   $memory"
+echo "  wine     $(wine --version 2>/dev/null || echo unknown)"
+echo "  load     $(cut -d ' ' -f 1-3 /proc/loadavg) (1, 5, 15 min; other work on the machine skews the figures)"
+
+status=0
+summary=()
+for bench in "${benches[@]}"; do
+  exe=$work/bin/$bench.exe
+  echo
+  echo "################ $bench"
+  start=$SECONDS
+  log="$work/$bench.log"
+  rc=0
+  timeout --kill-after=10 "$limit" wine "$exe" 2>&1 | tee "$log" || rc=$?
+  # Wine's own diagnostics go to the same stream; the program's verdict is its last line.
+  verdict=$(grep -a "^$bench: " "$log" | tail -n 1 || true)
+  [[ -n "$verdict" ]] || verdict="$bench: did not finish (exit status $rc)"
+  ((rc == 0)) || status=1
+  summary+=("$verdict ($((SECONDS - start)) s)")
+  # Let the prefix's processes end before the next program takes the single-instance marker.
+  timeout 60 wineserver -w || true
+done
+
+echo
+echo "################ summary"
+printf '%s\n' "${summary[@]}"
+exit $status
