@@ -741,7 +741,7 @@ void Run(const Case& c) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // CORE_FUZZ_PRINT=1 shows what each input decodes to, for reading a seed or a reproducer.
+  // CORE_FUZZ_PRINT=1 shows what each input decodes to, for reading a starting input or a reproducer.
   static const bool print = std::getenv("CORE_FUZZ_PRINT") != nullptr;
   const Case c = Decode(data, size);
   if (print) PrintCase(c);

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of core_fuzz into fuzz/corpus/, in the input layout described at the top
-of core_fuzz.cpp. Run it again after changing that layout; the seeds are small and kept in git."""
+"""Writes the starting corpus of core_fuzz into fuzz/corpus/, in the input layout described at the top
+of core_fuzz.cpp. Run it again after changing that layout; the inputs are small and kept in git."""
 
 import pathlib
 import struct
@@ -99,7 +99,7 @@ SIZES = [
 
 SURROGATES = [0xD800, 0xDC00, ord("."), 0xDBFF, 0xDFFF, ord("t"), 0x212A]
 
-SEEDS = {
+STARTERS = {
     "files-plain": case(0, entries=MIXED),
     "folders": case(LIST_FOLDERS, prefix="[", suffix="]", entries=MIXED),
     "folders-system": case(LIST_FOLDERS | SYSTEM_FOLDERS, entries=MIXED),
@@ -138,11 +138,11 @@ SEEDS = {
 def main():
     corpus = pathlib.Path(__file__).resolve().parent / "corpus"
     corpus.mkdir(exist_ok=True)
-    for old in corpus.glob("seed-*"):
+    for old in corpus.glob("start-*"):
         old.unlink()
-    for name, data in SEEDS.items():
-        (corpus / f"seed-{name}").write_bytes(data)
-    print(f"wrote {len(SEEDS)} seeds to {corpus}")
+    for name, data in STARTERS.items():
+        (corpus / f"start-{name}").write_bytes(data)
+    print(f"wrote {len(STARTERS)} starting inputs to {corpus}")
 
 
 if __name__ == "__main__":

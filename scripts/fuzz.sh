@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer target of the core (preset "fuzz") and runs it for a while on a copy of the
-# seed corpus in fuzz/corpus/, so the run leaves the repository as it was.
+# starting corpus in fuzz/corpus/, so the run leaves the repository as it was.
 # Usage: scripts/fuzz.sh [seconds]   (default 30)
 # Exits non-zero when the fuzzer finds a crash; the crashing input is kept in build/fuzz/crashes/,
 # and `build/fuzz/fuzz/core_fuzz FILE` replays it (CORE_FUZZ_PRINT=1 shows what it decodes to).
