@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/scan.h"
 #include "ui/application.h"
 #include "ui/clipboard.h"
 #include "ui/controls.h"
@@ -68,6 +69,10 @@ class TForm1 final : public ui::TForm {
   // Lists `path` as a chosen folder: prefix and suffix taken, list emptied, scan, label, beep.
   void ListFolder(const std::u16string& path);
   void ScanFolder(const std::u16string& folderPath);
+  // The same scan over any enumeration and size lookup (the one above passes the file system's),
+  // so the benchmarks can drive the program's own path with a generated folder of any size.
+  void ScanFolder(const std::u16string& folderPath, spisator::core::DirectoryEnumeration& entries,
+                  spisator::core::FileSizeLookup& sizes);
   static std::uint64_t QueryFileSize(const std::u16string& path);
 
   // Rows.

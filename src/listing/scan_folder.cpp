@@ -87,6 +87,14 @@ std::u16string UserDecimalSeparator() {
 }  // namespace
 
 void TForm1::ScanFolder(const std::u16string& folderPath) {
+  FileSystemEnumeration enumeration;
+  FileSizes sizes;
+  ScanFolder(folderPath, enumeration, sizes);
+}
+
+void TForm1::ScanFolder(const std::u16string& folderPath,
+                        spisator::core::DirectoryEnumeration& entries,
+                        spisator::core::FileSizeLookup& sizes) {
   SizeLabels->Clear();
 
   spisator::core::ScanOptions options;
@@ -101,8 +109,6 @@ void TForm1::ScanFolder(const std::u16string& folderPath) {
   options.extensionLines = Memo1.Lines.Lines();
   options.decimalSeparator = UserDecimalSeparator();
 
-  FileSystemEnumeration enumeration;
-  FileSizes sizes;
   ListAndLabels sink(ListBox1, *SizeLabels);
   // No row is painted while the scan runs, so none is painted before its label exists.
   ListBox1.BeginUpdate();
@@ -110,5 +116,5 @@ void TForm1::ScanFolder(const std::u16string& folderPath) {
     ui::TListBox& list;
     ~EndUpdate() { list.EndUpdate(); }
   } endUpdate{ListBox1};
-  spisator::core::ScanFolder(folderPath, options, enumeration, sizes, sink);
+  spisator::core::ScanFolder(folderPath, options, entries, sizes, sink);
 }
