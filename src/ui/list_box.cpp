@@ -18,18 +18,17 @@ namespace ui {
 int TListBoxStrings::Count() const { return static_cast<int>(list_.Perform(LB_GETCOUNT, 0, 0)); }
 
 std::u16string_view TListBoxStrings::Read(int index, std::u16string& buffer) const {
-  buffer.resize(list_.longestRow_ + 1);
+  // The buffer keeps the size of the longest row, so reading many rows fills it only once.
+  if (buffer.size() < list_.longestRow_ + 1) buffer.resize(list_.longestRow_ + 1);
   const LRESULT copied = list_.Perform(LB_GETTEXT, static_cast<WPARAM>(index),
                                        reinterpret_cast<LPARAM>(buffer.data()));
   if (copied == LB_ERR) throw Exception(u"List index out of bounds");
-  buffer.resize(static_cast<std::size_t>(copied));
-  return buffer;
+  return std::u16string_view(buffer.data(), static_cast<std::size_t>(copied));
 }
 
 std::u16string TListBoxStrings::Get(int index) const {
-  std::u16string text;
-  Read(index, text);
-  return text;
+  std::u16string buffer;
+  return std::u16string(Read(index, buffer));
 }
 
 void TListBoxStrings::Add(std::u16string_view text) {
@@ -39,18 +38,14 @@ void TListBoxStrings::Add(std::u16string_view text) {
   if (added == LB_ERR || added == LB_ERRSPACE) throw Exception(u"Out of memory while adding a row");
 }
 
-// Every row followed by CR LF, each read straight into its place in the text.
+// Every row followed by CR LF, the text allocated once.
 std::u16string TListBoxStrings::Text() const {
   const int count = Count();
   std::u16string text;
-  text.reserve(list_.textLength_ + 2 * static_cast<std::size_t>(count) + list_.longestRow_ + 1);
+  text.reserve(list_.textLength_ + 2 * static_cast<std::size_t>(count));
+  std::u16string row;
   for (int i = 0; i < count; ++i) {
-    const std::size_t at = text.size();
-    text.resize(at + list_.longestRow_ + 1);
-    const LRESULT copied = list_.Perform(LB_GETTEXT, static_cast<WPARAM>(i),
-                                         reinterpret_cast<LPARAM>(text.data() + at));
-    if (copied == LB_ERR) throw Exception(u"List index out of bounds");
-    text.resize(at + static_cast<std::size_t>(copied));
+    text.append(Read(i, row));
     text.append(u"\r\n");
   }
   return text;

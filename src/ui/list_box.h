@@ -24,7 +24,8 @@ class TListBoxStrings final : public TStrings {
   void Add(std::u16string_view text) override;
   void Clear() override;
   std::u16string Text() const override;
-  // Reads row `index` into `buffer` (reused across calls) and returns a view of it.
+  // Reads row `index` into `buffer` (reused across calls; it keeps the longest row's size) and
+  // returns a view of the row in it.
   std::u16string_view Read(int index, std::u16string& buffer) const;
 
  private:
