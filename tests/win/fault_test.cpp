@@ -1,6 +1,5 @@
 // Faults and bad input: each case shows that nothing is lost and the program goes on.
 #include <windows.h>
-#include <psapi.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 
 #include "core/text.h"
 #include "support/app_fixture.h"
+#include "support/resources.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -157,22 +157,15 @@ TEST_F(FaultTest, EntriesVanishingDuringTheScanKeepRowsAndLabelsTogether) {
 }
 
 struct Usage {
-  DWORD handles;
-  DWORD gdi;
-  DWORD user;
-  SIZE_T privateBytes;
+  unsigned long handles;
+  long gdi;
+  long windows;
+  std::size_t privateBytes;
 };
 
 Usage Measure() {
-  Usage u{};
-  ::GetProcessHandleCount(::GetCurrentProcess(), &u.handles);
-  u.gdi = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
-  u.user = ::GetGuiResources(::GetCurrentProcess(), GR_USEROBJECTS);
-  PROCESS_MEMORY_COUNTERS_EX memory{};
-  ::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
-                         sizeof(memory));
-  u.privateBytes = memory.PrivateUsage;
-  return u;
+  return Usage{test::KernelHandles(), test::GdiObjects(), test::ThreadWindows(),
+               test::PrivateBytes()};
 }
 
 TEST_F(FaultTest, HundredLoadsOfTenThousandFilesLeaveNothingBehind) {
@@ -194,7 +187,7 @@ TEST_F(FaultTest, HundredLoadsOfTenThousandFilesLeaveNothingBehind) {
   EXPECT_EQ(form_.SizeLabels->Count(), 10000);
   EXPECT_EQ(last.handles, first.handles);
   EXPECT_EQ(last.gdi, first.gdi);
-  EXPECT_EQ(last.user, first.user);
+  EXPECT_EQ(last.windows, first.windows);
   // Heaps keep some pages after a free; a leak of one row per load would be 100 x 10,000 rows.
   EXPECT_LT(last.privateBytes, first.privateBytes + 4 * 1024 * 1024)
       << first.privateBytes << " -> " << last.privateBytes;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "support/app_fixture.h"
+#include "support/resources.h"
 #include "support/bitmap.h"
 #include "view/hint_window.h"
 
@@ -126,7 +127,7 @@ TEST_F(HintTest, LabelWidthHandlesAccelMarksAndTheEmptyCaption) {
   form_.Label1.SetCaption(u"");
   MoveOver(form_.Label1);
   EXPECT_EQ(HintWidth, TextWidth(u" ") + 10);
-  const DWORD gdi = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
+  const long gdi = test::GdiObjects();
   const std::size_t children = [&] {
     std::size_t n = 0;
     for (HWND c = ::GetWindow(form_.Handle(), GW_CHILD); c != nullptr;
@@ -140,7 +141,7 @@ TEST_F(HintTest, LabelWidthHandlesAccelMarksAndTheEmptyCaption) {
        c = ::GetWindow(c, GW_HWNDNEXT))
     ++after;
   EXPECT_EQ(after, children) << "the measuring label is gone after each move";
-  EXPECT_EQ(::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS), gdi);
+  EXPECT_EQ(test::GdiObjects(), gdi);
 }
 
 TEST_F(HintTest, AShownHintTakesTheStoredSizeItsColoursAndItsTextPlace) {
@@ -219,13 +220,13 @@ TEST_F(HintTest, PaintingSettlesWithinTwoFurtherPaints) {
 TEST_F(HintTest, ThousandHintsLeakNoGdiObjects) {
   Show(form_.Edit1);
   ui::Application->Hints().Hide();
-  const DWORD before = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
+  const long before = test::GdiObjects();
   for (int i = 0; i < 1000; ++i) {
     ui::Application->Hints().ShowHintFor(form_.Edit1, POINT{300, 300});
     test::Pump();
     ui::Application->Hints().Hide();
   }
-  EXPECT_EQ(::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS), before);
+  EXPECT_EQ(test::GdiObjects(), before);
 }
 
 TEST_F(HintTest, NoHintForTheLabelBeforeAListingAndANewClassTakesEffect) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/app_fixture.h"
+#include "support/resources.h"
 #include "support/bitmap.h"
 
 namespace {
@@ -167,9 +168,9 @@ TEST_F(PaintTest, PaintingLeaksNoGdiObjects) {
     for (int i = 0; i < rows; ++i) Paint(i % 10, i % 3 == 0 ? unsigned{ui::odSelected} : 0u);
   };
   paintMany(100);
-  const DWORD after100 = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
+  const long after100 = test::GdiObjects();
   paintMany(10000);
-  EXPECT_EQ(::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS), after100);
+  EXPECT_EQ(test::GdiObjects(), after100);
   EXPECT_LE(form_.Fonts().Size(), 4u) << "one font per description";
 }
 

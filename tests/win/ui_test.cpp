@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include "support/app_fixture.h"
+#include "support/resources.h"
 #include "ui/exception.h"
 #include "ui/strings.h"
 
@@ -65,6 +68,38 @@ TEST(MemoLinesTest, CountsLinesAsTheUserSeesThem) {
     EXPECT_EQ(form.Memo1.Lines.Lines(), c.lines);
   }
   form.Memo1.SetText(u"");
+}
+
+TEST(ResourceCountTest, CountersSeeWhatIsMadeAndFreed) {
+  // The leak checks of the other tests rely on these counters moving.
+  const long gdi = test::GdiObjects();
+  ASSERT_GT(gdi, 0);
+  std::vector<HBRUSH> brushes;
+  for (int i = 0; i < 10; ++i) brushes.push_back(::CreateSolidBrush(RGB(i, 0, 0)));
+  EXPECT_EQ(test::GdiObjects(), gdi + 10);
+  for (HBRUSH brush : brushes) ::DeleteObject(brush);
+  EXPECT_EQ(test::GdiObjects(), gdi);
+
+  const unsigned long handles = test::KernelHandles();
+  HANDLE event = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  EXPECT_EQ(test::KernelHandles(), handles + 1);
+  ::CloseHandle(event);
+  EXPECT_EQ(test::KernelHandles(), handles);
+
+  // The first top-level window of a thread may bring a helper window (an input method's) along.
+  ::DestroyWindow(::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                    nullptr, nullptr));
+  const long windows = test::ThreadWindows();
+  HWND window = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                  nullptr, nullptr);
+  EXPECT_EQ(test::ThreadWindows(), windows + 1);
+  ::DestroyWindow(window);
+  EXPECT_EQ(test::ThreadWindows(), windows);
+
+  const std::size_t before = test::PrivateBytes();
+  ASSERT_GT(before, 0u);
+  std::vector<char> block(64 * 1024 * 1024, 1);
+  EXPECT_GT(test::PrivateBytes(), before + 32 * 1024 * 1024) << static_cast<int>(block[12345]);
 }
 
 }  // namespace
