@@ -333,67 +333,24 @@ class GeneratedSizes final : public spisator::core::FileSizeLookup {
   std::size_t asked_ = 0;
 };
 
-// The program's sink, line for line (src/listing/scan_folder.cpp, ListAndLabels), plus counters.
-class ListAndLabels final : public spisator::core::RowSink {
- public:
-  ListAndLabels(ui::TListBox& list, ui::TStringList& labels, FillResult& result,
-                std::vector<std::u16string>* rows)
-      : list_(list), labels_(labels), result_(result), kept_(rows) {}
-  void AddRow(std::u16string_view line, std::u16string_view sizeLabel) override {
-    if (rows_ == reserved_) {
-      const int more = std::max(rows_, 1024);
-      list_.Reserve(more, static_cast<std::size_t>(more) * 64);
-      reserved_ += more;
-      ++result_.reserveCalls;
-    }
-    list_.Items.Add(line);
-    try {
-      labels_.Add(sizeLabel);
-    } catch (...) {
-      ::SendMessageW(list_.Handle(), LB_DELETESTRING, static_cast<WPARAM>(rows_), 0);
-      throw;
-    }
-    ++rows_;
-    result_.textBytes += (line.size() + sizeLabel.size()) * sizeof(char16_t);
-    if (kept_ != nullptr) kept_->emplace_back(line);
-  }
-  int Rows() const { return rows_; }
-
- private:
-  ui::TListBox& list_;
-  ui::TStringList& labels_;
-  FillResult& result_;
-  std::vector<std::u16string>* kept_;
-  int rows_ = 0;
-  int reserved_ = 0;
-};
-
 }  // namespace
 
 FillResult FillLikeLoad(TForm1& form, std::size_t count, std::vector<std::u16string>* rows) {
-  // The options as TForm1::ScanFolder reads them.
-  spisator::core::ScanOptions options;
-  options.listFolders = form.CheckBox1.Checked();
-  options.includeSystemFolders = form.CheckBox2.Checked();
-  options.numbered = form.CheckBox3.Checked();
-  options.anchorForm = form.CheckBox4.Checked();
-  options.anchorWithoutExtension = form.CheckBox5.Checked();
-  options.excludeExtensions = form.CheckBox6.Checked();
-  options.prefix = form.Edit1.Text();
-  options.suffix = form.Edit2.Text();
-  options.extensionLines = form.Memo1.Lines.Lines();
-  options.decimalSeparator = UserDecimalSeparator();
-
   FillResult result;
   GeneratedFolder folder(count);
   GeneratedSizes sizes;
-  ListAndLabels sink(form.ListBox1, *form.SizeLabels, result, rows);
   const double start = Now();
-  form.ListBox1.BeginUpdate();
-  spisator::core::ScanFolder(u"C:\\generated", options, folder, sizes, sink);
-  form.ListBox1.EndUpdate();
+  form.ScanFolder(u"C:\\generated", folder, sizes);
   result.seconds = Now() - start;
-  result.rows = static_cast<std::size_t>(sink.Rows());
+
+  result.rows = static_cast<std::size_t>(form.ListBox1.Items.Count());
+  std::u16string row;
+  for (std::size_t i = 0; i < result.rows; ++i) {
+    const std::u16string_view line = form.ListBox1.Items.Read(static_cast<int>(i), row);
+    result.textBytes +=
+        (line.size() + form.SizeLabels->View(static_cast<int>(i)).size()) * sizeof(char16_t);
+    if (rows != nullptr) rows->emplace_back(line);
+  }
   return result;
 }
 

@@ -104,14 +104,12 @@ struct FillResult {
   double seconds = 0;         // BeginUpdate to EndUpdate
   std::size_t rows = 0;       // rows added
   std::size_t textBytes = 0;  // UTF-16 code units of every row and label, times 2
-  std::size_t reserveCalls = 0;
 };
 
-// Lists a generated folder of `count` files the way the Load command does: the form's options,
-// the core's scan over an in-memory enumeration and size lookup, and a sink that writes the list
-// and SizeLabels exactly as the program's sink does (reserving the list box in doubling steps),
-// between BeginUpdate and EndUpdate. Clears neither the list nor SizeLabels first. When `rows` is
-// given, every line is kept there too.
+// Lists a generated folder of `count` files through the program's own TForm1::ScanFolder (the
+// form's options, the core's scan, the program's sink, redraw off), over an in-memory enumeration
+// and size lookup instead of the file system. The list must be empty, as Load leaves it before the
+// scan. When `rows` is given, every line is kept there too (read after the timed part).
 FillResult FillLikeLoad(TForm1& form, std::size_t count,
                         std::vector<std::u16string>* rows = nullptr);
 

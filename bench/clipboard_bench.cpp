@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
     std::printf("  %-60s %9.2f us/row %10s\n", name, seconds / n * 1e6,
                 Millis(seconds / n * all).c_str());
   };
-  report("ListBox1.Items.Read (LB_GETTEXTLEN + LB_GETTEXT)", median3([&] {
+  report("ListBox1.Items.Read", median3([&] {
            for (int i = 0; i < n; ++i) sink += form->ListBox1.Items.Read(i, buffer).size();
          }));
   report("SendMessageW(LB_GETTEXTLEN) to ListBox1", median3([&] {

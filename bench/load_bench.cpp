@@ -330,17 +330,17 @@ bool MillionRows(TForm1& form, std::size_t rows, const bench::Repeats& repeats) 
     bare.push_back(BareListBox(lines));
   }
 
-  std::printf("\n%-4s %10s %8s %6s %10s %6s %10s %6s %8s %10s %12s %12s %12s\n", "run", "fill",
-              "reserve", "draws", "repaint", "draws", "to end", "draws", "top", "to top", "growth",
-              "SizeLabels", "bare list");
+  std::printf("\n%-4s %10s %6s %10s %6s %10s %6s %8s %10s %12s %12s %12s\n", "run", "fill", "draws",
+              "repaint", "draws", "to end", "draws", "top", "to top", "growth", "SizeLabels",
+              "bare list");
   bool noPaint = true;
   std::vector<double> fill, bareFill, scroll, repaint, top;
   for (std::size_t r = 0; r < runs.size(); ++r) {
     const MillionRun& m = runs[r];
-    std::printf("%-4zu %10s %8zu %6d %10s %6d %10s %6d %8d %10s %12s %12s %12s\n", r + 1,
-                Millis(m.fill.seconds).c_str(), m.fill.reserveCalls, m.drawsDuringFill,
-                Millis(m.repaint).c_str(), m.drawsRepaint, Millis(m.scrollToEnd).c_str(),
-                m.drawsScroll, m.topAfterScroll, Millis(m.scrollToTop).c_str(),
+    std::printf("%-4zu %10s %6d %10s %6d %10s %6d %8d %10s %12s %12s %12s\n", r + 1,
+                Millis(m.fill.seconds).c_str(), m.drawsDuringFill, Millis(m.repaint).c_str(),
+                m.drawsRepaint, Millis(m.scrollToEnd).c_str(), m.drawsScroll, m.topAfterScroll,
+                Millis(m.scrollToTop).c_str(),
                 MiB(static_cast<double>(m.after) - static_cast<double>(m.before)).c_str(),
                 MiB(static_cast<double>(m.labelBytes)).c_str(),
                 MiB(static_cast<double>(bare[r].growth)).c_str());
@@ -504,12 +504,23 @@ bool FolderLoad(TForm1& form, bool keep, const bench::Repeats& repeats) {
       if (::GetFileAttributesExW(W(path), GetFileExInfoStandard, &data)) total += data.nFileSizeLow;
     }
   });
+  std::vector<std::u16string> longPaths;
+  for (const std::u16string& path : paths) longPaths.push_back(u"\\\\?\\" + path);
+  const double longAttributes = perFile(kFolderFiles, [&] {
+    for (const std::u16string& path : longPaths) {
+      WIN32_FILE_ATTRIBUTE_DATA data;
+      if (::GetFileAttributesExW(W(path), GetFileExInfoStandard, &data)) total += data.nFileSizeLow;
+    }
+  });
   const double querySize = perFile(kFolderFiles, [&] {
     for (const std::u16string& path : paths) total += TForm1::QueryFileSize(path);
   });
   const std::u16string label = u"1.23 (KB)";
-  const double add = perFile(sample, [&] {
-    form.ListBox1.Items.Clear();
+  // Rows added and then cleared, each timed on its own.
+  form.ListBox1.Items.Clear();
+  std::vector<double> addTimes, clearTimes;
+  for (int r = 0; r < 3; ++r) {
+    const double t0 = Now();
     form.ListBox1.BeginUpdate();
     int reserved = 0;
     for (int i = 0; i < sample; ++i) {
@@ -521,7 +532,13 @@ bool FolderLoad(TForm1& form, bool keep, const bench::Repeats& repeats) {
       form.ListBox1.Items.Add(paths[static_cast<std::size_t>(i)]);
     }
     form.ListBox1.EndUpdate();
-  });
+    const double t1 = Now();
+    form.ListBox1.Items.Clear();
+    addTimes.push_back((t1 - t0) / sample);
+    clearTimes.push_back((Now() - t1) / sample);
+  }
+  const double add = bench::Summarize(addTimes).median;
+  const double clear = bench::Summarize(clearTimes).median;
   const double labels = perFile(sample, [&] {
     ui::TStringList list;
     for (int i = 0; i < sample; ++i) list.Add(label);
@@ -536,8 +553,10 @@ bool FolderLoad(TForm1& form, bool keep, const bench::Repeats& repeats) {
   };
   part("FindFirstFileExW/FindNextFileW (large fetch, basic info)", enumerate);
   part("GetFileAttributesExW", attributes);
+  part("GetFileAttributesExW with the path in the \\\\?\\ form", longAttributes);
   part("TForm1::QueryFileSize", querySize);
   part("ListBox1.Items.Add, redraw off, reserved in doubling steps", add);
+  part("ListBox1.Items.Clear of those rows, per row", clear);
   part("LB_ADDSTRING to a bare list box, the same way", bareAdd);
   part("SizeLabels-like TStringList::Add", labels);
   std::printf("  (checksum %llu)\n", static_cast<unsigned long long>(total % 10));

@@ -297,7 +297,7 @@ int main(int argc, char** argv) {
       {"GetPropW", perScreen([&](int) {
          sum += reinterpret_cast<std::uintptr_t>(::GetPropW(bareList, L"BenchProperty")) & 1;
        })},
-      {"ListBox1.Items.Read (LB_GETTEXTLEN + LB_GETTEXT)",
+      {"ListBox1.Items.Read",
        perScreen([&](int i) { sum += form->ListBox1.Items.Read(i, buffer).size(); })},
       {"ComboBox1.ItemIndex (CB_GETCURSEL)",
        perScreen([&](int) { sum += static_cast<std::size_t>(form->ComboBox1.ItemIndex()); })},
