@@ -1,4 +1,5 @@
 #include "bench_support.h"
+#include "resources.h"
 
 #include <psapi.h>
 #include <shlobj.h>
@@ -188,51 +189,13 @@ PROCESS_MEMORY_COUNTERS_EX MemoryCounters() {
 
 }  // namespace
 
-std::size_t PrivateBytes() {
-  const PROCESS_MEMORY_COUNTERS_EX counters = MemoryCounters();
-  return counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.PagefileUsage;
-}
+std::size_t PrivateBytes() { return test::PrivateBytes(); }
 
 const char* PrivateBytesSource() {
   return MemoryCounters().PrivateUsage != 0
              ? "PROCESS_MEMORY_COUNTERS_EX.PrivateUsage"
              : "PagefileUsage (PrivateUsage is 0 here; Wine reports anonymous resident memory)";
 }
-
-namespace {
-
-// An entry of the GDI handle table that the PEB points to (GdiSharedHandleTable, at 0xF8 in a
-// 64-bit PEB): 24 bytes, the object type in byte 14, 0 for a free entry.
-struct GdiHandleEntry {
-  std::uint64_t object;
-  std::uint32_t owner;
-  std::uint16_t unique;
-  std::uint8_t type;
-  std::uint8_t flags;
-  std::uint64_t user;
-};
-static_assert(sizeof(GdiHandleEntry) == 24);
-
-constexpr std::size_t kGdiTableEntries = 0x10000;
-
-long CountGdiTableEntries() {
-  PROCESS_BASIC_INFORMATION basic{};
-  if (::NtQueryInformationProcess(::GetCurrentProcess(), ProcessBasicInformation, &basic,
-                                  sizeof basic, nullptr) != 0)
-    return -1;
-  const auto* peb = reinterpret_cast<const unsigned char*>(basic.PebBaseAddress);
-  if (peb == nullptr) return -1;
-  const void* table = nullptr;
-  std::memcpy(&table, peb + 0xF8, sizeof table);
-  if (table == nullptr) return -1;
-  const auto* entries = static_cast<const GdiHandleEntry*>(table);
-  long used = 0;
-  for (std::size_t i = 0; i < kGdiTableEntries; ++i)
-    if (entries[i].type != 0) ++used;
-  return used;
-}
-
-}  // namespace
 
 long GdiObjects(std::string* source) {
   const DWORD count = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
@@ -241,7 +204,7 @@ long GdiObjects(std::string* source) {
     return static_cast<long>(count);
   }
   if (source != nullptr) *source = "GDI handle table (GetGuiResources answers 0 here)";
-  return CountGdiTableEntries();
+  return test::GdiObjects();
 }
 
 // --- rows ---------------------------------------------------------------------------------------

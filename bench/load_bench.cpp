@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "host.h"
 #include "core/size_label.h"
 
 namespace {
@@ -52,19 +53,7 @@ std::uint64_t FileSize(int number) {
 // Under Wine, creating a file in a folder costs a scan of the folder (the name's case is looked up
 // among the names there), so 100,000 files take a quarter of an hour; the host makes them in
 // seconds. Wine starts host programs as it starts its own.
-using UnixFileName = char* (*)(const wchar_t*);
-
-UnixFileName WineUnixFileName() {
-  return reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
-      ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-}
-
-std::string UnixPath(const std::u16string& path) {
-  char* name = WineUnixFileName()(W(path));
-  std::string result = name != nullptr ? name : "";
-  ::HeapFree(::GetProcessHeap(), 0, name);
-  return result;
-}
+using test::UnixPath;
 
 bool WriteText(const std::u16string& path, const std::string& text) {
   HANDLE file = ::CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -87,18 +76,7 @@ bool MakeFilesOnHost(const std::u16string& folder, const std::u16string& marker)
   script += ": > '" + UnixPath(marker) + "'\n";
   if (!WriteText(scriptPath, script)) return false;
 
-  std::wstring line = L"sh \"";
-  for (const char c : UnixPath(scriptPath)) line.push_back(static_cast<wchar_t>(c));
-  line += L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-    return false;
-  ::WaitForSingleObject(process.hProcess, 600000);
-  ::CloseHandle(process.hThread);
-  ::CloseHandle(process.hProcess);
+  if (!test::RunHost(L"Z:\\bin\\sh", "sh \"" + UnixPath(scriptPath) + "\"", 600000)) return false;
   // The marker is the script's last step; wait for it also where the handle ends early.
   for (int i = 0; i < 6000 && ::GetFileAttributesW(W(marker)) == INVALID_FILE_ATTRIBUTES; ++i)
     ::Sleep(100);
@@ -115,7 +93,7 @@ bool MakeFolder(const std::u16string& folder, const std::u16string& marker) {
   }
   ::CreateDirectoryW(W(folder), nullptr);
   const double start = Now();
-  if (WineUnixFileName() != nullptr) {
+  if (test::RunningUnderWine()) {
     if (!MakeFilesOnHost(folder, marker)) {
       std::printf("the host could not make the files in %s\n", bench::Narrow(folder).c_str());
       return false;

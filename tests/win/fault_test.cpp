@@ -12,7 +12,7 @@
 
 #include "core/text.h"
 #include "support/app_fixture.h"
-#include "support/resources.h"
+#include "resources.h"
 #include "support/temp_folder.h"
 
 namespace {

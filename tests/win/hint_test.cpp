@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "support/app_fixture.h"
-#include "support/resources.h"
+#include "resources.h"
 #include "support/bitmap.h"
 #include "view/hint_window.h"
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/app_fixture.h"
-#include "support/resources.h"
+#include "resources.h"
 #include "support/bitmap.h"
 
 namespace {

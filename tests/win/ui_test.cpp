@@ -8,7 +8,7 @@
 #include <windows.h>
 
 #include "support/app_fixture.h"
-#include "support/resources.h"
+#include "resources.h"
 #include "ui/exception.h"
 #include "ui/strings.h"
 

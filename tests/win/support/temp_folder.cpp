@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/text.h"
+#include "host.h"
 
 namespace test {
 
@@ -38,38 +39,7 @@ void RemoveTree(const std::u16string& path) {
   ::RemoveDirectoryW(W(Long(path)));
 }
 
-using UnixFileName = char* (*)(const wchar_t*);
-
-UnixFileName WineUnixFileName() {
-  return reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
-      ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-}
-
-std::string UnixPath(const std::u16string& path) {
-  char* name = WineUnixFileName()(W(path));
-  std::string result = name != nullptr ? name : "";
-  ::HeapFree(::GetProcessHeap(), 0, name);
-  return result;
-}
-
-// Runs a program of the host system (Wine starts those too) and waits for it.
-bool RunHost(const wchar_t* program, const std::string& command) {
-  std::wstring line(command.begin(), command.end());
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(program, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-    return false;
-  ::WaitForSingleObject(process.hProcess, 10000);
-  ::CloseHandle(process.hThread);
-  ::CloseHandle(process.hProcess);
-  return true;
-}
-
 }  // namespace
-
-bool RunningUnderWine() { return WineUnixFileName() != nullptr; }
 
 void TempFolder::Link(const std::u16string& name, const std::u16string& target) const {
   if (!RunningUnderWine()) {

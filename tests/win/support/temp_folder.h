@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host.h"
+
 namespace test {
 
 class TempFolder {
@@ -27,8 +29,6 @@ class TempFolder {
  private:
   std::u16string path_;
 };
-
-bool RunningUnderWine();
 
 // The file APIs' form of a path, with no length limit.
 std::u16string Long(const std::u16string& path);

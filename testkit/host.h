@@ -1,0 +1,18 @@
+// The host system under Wine: whether we run there, a path as the host names it, and running a
+// host program (Wine starts those as it starts its own), for tests and benchmarks that need what
+// Windows programs cannot make there (symbolic links, 100,000 files in seconds).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace test {
+
+bool RunningUnderWine();
+// The host's name of a Windows path; empty when not under Wine.
+std::string UnixPath(const std::u16string& path);
+// Starts `program` (a Windows path to a host program) with `commandLine` and waits up to `waitMs`.
+bool RunHost(const wchar_t* program, const std::string& commandLine, DWORD waitMs = 10000);
+
+}  // namespace test
