@@ -169,7 +169,10 @@ TForm1* CreateMainWindow() {
   };
   Form1->Show();
   Pump();
-  if (ui::Application->Terminated()) return nullptr;
+  if (ui::Application->Terminated()) {
+    std::printf("The application ended at start-up (another instance runs in this prefix).\n");
+    return nullptr;
+  }
   return Form1;
 }
 

@@ -108,10 +108,7 @@ int main(int argc, char** argv) {
   ui::TApplication application;
   application.Initialize();
   TForm1* form = bench::CreateMainWindow();
-  if (form == nullptr) {
-    std::printf("The application ended at start-up (another instance runs in this prefix).\n");
-    return 1;
-  }
+  if (form == nullptr) return 1;
 
   bench::PrintHeading("\"Do schowka\" and \"Jako linię\" on " + std::to_string(count) + " rows");
   form->CheckBox1.SetChecked(false);

@@ -146,10 +146,7 @@ int main(int argc, char** argv) {
   ui::TApplication application;
   application.Initialize();
   TForm1* form = bench::CreateMainWindow();
-  if (form == nullptr) {
-    std::printf("The application ended at start-up (another instance runs in this prefix).\n");
-    return 1;
-  }
+  if (form == nullptr) return 1;
 
   bench::PrintHeading("Painting a screen of " + std::to_string(kRows) + " rows into a memory DIB");
 

@@ -23,12 +23,10 @@ class TFont {
   unsigned Style = 0;
   TColor Color = 0;
 
-  int Height() const { return points_ ? -MulDiv(size_, kDesignDpi, 72) : height_; }
   void SetHeight(int height) {
     height_ = height;
     points_ = false;
   }
-  int Size() const { return points_ ? size_ : -MulDiv(height_, 72, kDesignDpi); }
   void SetSize(int points) {
     size_ = points;
     points_ = true;

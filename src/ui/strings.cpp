@@ -44,11 +44,6 @@ std::u16string TStringList::Text() const {
       ends_.size(), [this](std::size_t i) { return View(static_cast<int>(i)); });
 }
 
-void TStringList::Reserve(std::size_t count, std::size_t codeUnits) {
-  ends_.reserve(count);
-  buffer_.reserve(codeUnits);
-}
-
 std::size_t TStringList::MemoryBytes() const {
   return buffer_.capacity() * sizeof(char16_t) + ends_.capacity() * sizeof(std::uint32_t);
 }

@@ -36,8 +36,6 @@ class TStringList final : public TStrings {
   std::u16string Text() const override;
 
   std::u16string_view View(int index) const;
-  // Room for `count` texts of `codeUnits` code units in all, so a long run of Add does not move.
-  void Reserve(std::size_t count, std::size_t codeUnits);
   std::size_t MemoryBytes() const;
 
  private:
