@@ -1,5 +1,7 @@
 #include "host.h"
 
+#include "ui/text_convert.h"
+
 namespace test {
 
 namespace {
@@ -18,7 +20,7 @@ bool RunningUnderWine() { return WineUnixFileName() != nullptr; }
 std::string UnixPath(const std::u16string& path) {
   const UnixFileName convert = WineUnixFileName();
   if (convert == nullptr) return {};
-  char* name = convert(reinterpret_cast<const wchar_t*>(path.c_str()));
+  char* name = convert(ui::Wide(path));
   std::string result = name != nullptr ? name : "";
   ::HeapFree(::GetProcessHeap(), 0, name);
   return result;

@@ -13,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include "clipboard.h"
+#include "program.h"
+#include "temp_folder.h"
+
 namespace {
 
-constexpr int kLongWait = 15000;  // ms for a process to start or end, a window to appear or go
 constexpr wchar_t kMainCaption[] = L"Spisator ....";
 constexpr wchar_t kBrowseTitle[] = L"Wybierz katalog ....";
 constexpr wchar_t kCloseCaption[] = L"Potwierdź zamknięcie programu";
@@ -24,74 +27,13 @@ constexpr COLORREF kHintBackground = RGB(255, 255, 225);
 
 // --- small helpers over windows ------------------------------------------------------------------
 
-std::wstring ProgramPath() {
-  wchar_t self[MAX_PATH];
-  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring path(self);
-  path.resize(path.find_last_of(L'\\'));  // .../tests/e2e
-  path.resize(path.find_last_of(L'\\'));  // .../tests
-  path.resize(path.find_last_of(L'\\'));  // build folder
-  return path + L"\\src\\app\\spisator.exe";
-}
-
-// Waits up to `ms` for `find` to give something other than its default value.
-template <typename Find>
-auto WaitFor(Find find, int ms = kLongWait) {
-  for (int waited = 0;; waited += 50) {
-    auto found = find();
-    if (found || waited >= ms) return found;
-    ::Sleep(50);
-  }
-}
-
-std::wstring ClassOf(HWND window) {
-  wchar_t name[128]{};
-  ::GetClassNameW(window, name, 128);
-  return name;
-}
-
-// The text as the control itself reports it (WM_GETTEXT is carried across processes).
-std::wstring TextOf(HWND window) {
-  DWORD_PTR length = 0;
-  if (!::SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 5000, &length)) return {};
-  std::wstring text(length + 1, L'\0');
-  DWORD_PTR copied = 0;
-  ::SendMessageTimeoutW(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()),
-                        SMTO_NORMAL, 5000, &copied);
-  text.resize(copied);
-  return text;
-}
-
-DWORD ProcessOf(HWND window) {
-  DWORD process = 0;
-  ::GetWindowThreadProcessId(window, &process);
-  return process;
-}
-
-std::vector<HWND> TopWindowsOf(DWORD process, const wchar_t* windowClass) {
-  struct Search {
-    DWORD process;
-    const wchar_t* windowClass;
-    std::vector<HWND> found;
-  } search{process, windowClass, {}};
-  ::EnumWindows(
-      [](HWND window, LPARAM data) -> BOOL {
-        auto& s = *reinterpret_cast<Search*>(data);
-        if (ProcessOf(window) == s.process && ::IsWindowVisible(window) &&
-            ClassOf(window) == s.windowClass)
-          s.found.push_back(window);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-HWND TopWindowOf(DWORD process, const wchar_t* windowClass, const wchar_t* caption) {
-  for (HWND window : TopWindowsOf(process, windowClass)) {
-    if (TextOf(window) == caption) return window;
-  }
-  return nullptr;
-}
+using test::ClassOf;
+using test::kLongWait;
+using test::ProcessOf;
+using test::Program;
+using test::TextOf;
+using test::TopWindowsOf;
+using test::WaitFor;
 
 // The direct children of `parent`, in z-order.
 std::vector<HWND> ChildrenOf(HWND parent) {
@@ -123,95 +65,17 @@ std::wstring Lower(std::wstring text) {
 
 // --- the clipboard -------------------------------------------------------------------------------
 
-bool OpenClipboardSoon() {
-  return WaitFor([] { return ::OpenClipboard(nullptr) != FALSE; }, 5000);
-}
-
 bool PutOnClipboard(const std::wstring& text) {
-  if (!OpenClipboardSoon()) return false;
-  ::EmptyClipboard();
-  const SIZE_T bytes = (text.size() + 1) * sizeof(wchar_t);
-  HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
-  bool placed = false;
-  if (memory != nullptr) {
-    std::copy_n(text.c_str(), text.size() + 1, static_cast<wchar_t*>(::GlobalLock(memory)));
-    ::GlobalUnlock(memory);
-    placed = ::SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
-    if (!placed) ::GlobalFree(memory);
-  }
-  ::CloseClipboard();
-  return placed;
+  return test::PutOnClipboard(std::u16string(text.begin(), text.end()), nullptr, 5000);
 }
 
-std::wstring ClipboardText() {
-  if (!OpenClipboardSoon()) return L"<clipboard could not be opened>";
-  std::wstring text = L"<no CF_UNICODETEXT on the clipboard>";
-  if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
-    if (const auto* chars = static_cast<const wchar_t*>(::GlobalLock(data))) {
-      text.assign(chars, wcsnlen(chars, ::GlobalSize(data) / sizeof(wchar_t)));
-      ::GlobalUnlock(data);
-    }
-  }
-  ::CloseClipboard();
-  return text;
+std::wstring TextOnClipboard() {
+  const test::ClipboardText clip = test::ReadClipboard(5000);
+  if (!clip.present) return L"<no CF_UNICODETEXT on the clipboard, or it could not be opened>";
+  return std::wstring(clip.text.begin(), clip.text.end());
 }
 
 // --- the program in its own process --------------------------------------------------------------
-
-// One run of spisator.exe; ended by force if it is still there when the object goes. The job
-// ends it too if this driver dies: a stray instance would turn every later start into a second
-// one.
-class Program {
- public:
-  Program() {
-    job_ = ::CreateJobObjectW(nullptr, nullptr);
-    if (job_ != nullptr) {
-      JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-      limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-      ::SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
-    }
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    std::wstring line = L"\"" + ProgramPath() + L"\"";
-    started_ = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                                nullptr, nullptr, &startup, &info_) != FALSE;
-    if (!started_) return;
-    if (job_ != nullptr) ::AssignProcessToJobObject(job_, info_.hProcess);
-    ::ResumeThread(info_.hThread);
-  }
-  ~Program() {
-    if (started_) {
-      if (::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT)
-        ::TerminateProcess(info_.hProcess, 1);
-      ::WaitForSingleObject(info_.hProcess, 10000);
-      ::CloseHandle(info_.hThread);
-      ::CloseHandle(info_.hProcess);
-    }
-    if (job_ != nullptr) ::CloseHandle(job_);
-  }
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
-
-  bool Started() const { return started_; }
-  DWORD Id() const { return info_.dwProcessId; }
-  HANDLE Handle() const { return info_.hProcess; }
-  bool Running() const { return ::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
-  HWND MainWindow(int ms = kLongWait) const {
-    return WaitFor([this] { return TopWindowOf(Id(), L"SpisatorForm", kMainCaption); }, ms);
-  }
-  // The exit status, or STILL_ACTIVE when the process has not ended within `ms`.
-  DWORD ExitCode(int ms) const {
-    ::WaitForSingleObject(info_.hProcess, static_cast<DWORD>(ms));
-    DWORD code = STILL_ACTIVE;
-    ::GetExitCodeProcess(info_.hProcess, &code);
-    return code;
-  }
-
- private:
-  PROCESS_INFORMATION info_{};
-  HANDLE job_ = nullptr;
-  bool started_ = false;
-};
 
 // A block of memory inside the program's process, for messages whose pointers are not carried
 // across processes (the tree view's).
@@ -304,31 +168,25 @@ std::string Narrow(const std::wstring& text) {
 // --- the fixture folder --------------------------------------------------------------------------
 
 struct FixtureFile {
-  const wchar_t* name;
+  const char16_t* name;
   DWORD size;
 };
-constexpr FixtureFile kFixtureFiles[] = {{L"alfa.txt", 10}, {L"beta.pdf", 2000}, {L"gamma.txt", 0}};
-constexpr wchar_t kFixtureFolder[] = L"delta";
+constexpr FixtureFile kFixtureFiles[] = {{u"alfa.txt", 10}, {u"beta.pdf", 2000}, {u"gamma.txt", 0}};
+constexpr char16_t kFixtureFolder[] = u"delta";
 
 // A folder of known content in the Wine temp folder, not dot-named and without desktop.ini, so
 // the shell's dialog shows it; removed with everything in it when the object goes.
 class FixtureFolder {
  public:
-  FixtureFolder() {
-    wchar_t temp[MAX_PATH]{}, longTemp[MAX_PATH]{};
-    ::GetTempPathW(MAX_PATH, temp);
-    if (::GetLongPathNameW(temp, longTemp, MAX_PATH) == 0) ::lstrcpyW(longTemp, temp);
-    path_ = longTemp;
-    if (!path_.empty() && path_.back() != L'\\') path_ += L'\\';
-    path_ += L"spisator-e2e-" + std::to_wstring(::GetCurrentProcessId());
-    Remove();
-    created_ = ::CreateDirectoryW(path_.c_str(), nullptr) != FALSE;
-    for (const FixtureFile& file : kFixtureFiles) created_ = created_ && Write(file);
-    created_ = created_ && ::CreateDirectoryW((path_ + L"\\" + kFixtureFolder).c_str(), nullptr);
+  FixtureFolder() : path_(folder_.Path().begin(), folder_.Path().end()) {
+    try {
+      for (const FixtureFile& file : kFixtureFiles) folder_.File(file.name, file.size);
+      folder_.Folder(kFixtureFolder);
+      created_ = true;
+    } catch (const std::exception&) {
+      created_ = false;
+    }
   }
-  ~FixtureFolder() { Remove(); }
-  FixtureFolder(const FixtureFolder&) = delete;
-  FixtureFolder& operator=(const FixtureFolder&) = delete;
 
   bool Created() const { return created_; }
   const std::wstring& Path() const { return path_; }
@@ -350,25 +208,7 @@ class FixtureFolder {
   }
 
  private:
-  bool Write(const FixtureFile& file) const {
-    HANDLE handle = ::CreateFileW((path_ + L"\\" + file.name).c_str(), GENERIC_WRITE, 0, nullptr,
-                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    const std::string bytes(file.size, 'x');
-    DWORD written = 0;
-    const bool ok =
-        bytes.empty() ||
-        (::WriteFile(handle, bytes.data(), file.size, &written, nullptr) && written == file.size);
-    ::CloseHandle(handle);
-    return ok;
-  }
-  void Remove() const {
-    for (const FixtureFile& file : kFixtureFiles)
-      ::DeleteFileW((path_ + L"\\" + file.name).c_str());
-    ::RemoveDirectoryW((path_ + L"\\" + kFixtureFolder).c_str());
-    ::RemoveDirectoryW(path_.c_str());
-  }
-
+  test::TempFolder folder_;
   std::wstring path_;
   bool created_ = false;
 };
@@ -653,7 +493,7 @@ TEST_F(EndToEndTest, CopyButtonsPutTheRowsOnTheClipboard) {
   // As lines: every row followed by CR LF.
   ASSERT_TRUE(PutOnClipboard(L"e2e sentinel")) << "clipboard: could not be prepared";
   ::SendMessageW(c.copyLines, BM_CLICK, 0, 0);
-  EXPECT_EQ(ClipboardText(), rows[0] + L"\r\n" + rows[1] + L"\r\n")
+  EXPECT_EQ(TextOnClipboard(), rows[0] + L"\r\n" + rows[1] + L"\r\n")
       << "'Do schowka': the clipboard does not hold the rows as lines";
 
   // As one line, joined by what the prefix edit holds now; the rows keep the prefix they were
@@ -661,7 +501,7 @@ TEST_F(EndToEndTest, CopyButtonsPutTheRowsOnTheClipboard) {
   ASSERT_TRUE(PutOnClipboard(L"e2e sentinel")) << "clipboard: could not be prepared";
   ::SendMessageW(c.prefix, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L", "));
   ::SendMessageW(c.copyLine, BM_CLICK, 0, 0);
-  EXPECT_EQ(ClipboardText(), rows[0] + L", " + rows[1])
+  EXPECT_EQ(TextOnClipboard(), rows[0] + L", " + rows[1])
       << "'Jako linię': the clipboard does not hold the rows joined by ', '";
   EXPECT_EQ(ListRows(), rows) << "'Jako linię': the list changed";
 }
@@ -689,8 +529,7 @@ TEST_F(EndToEndTest, HoverOverThePrefixEditShowsTheProgramsHint) {
     ~CursorBack() { ::SetCursorPos(0, 0); }
   } cursorBack;
 
-  HWND hint =
-      WaitFor([] { return TopWindowOf(program_->Id(), L"SpisatorHint", L"Wstaw przed"); }, 3000);
+  HWND hint = program_->TopWindow(L"SpisatorHint", L"Wstaw przed", 3000);
   ASSERT_NE(hint, nullptr) << "hover: no visible 'SpisatorHint' window 'Wstaw przed' within 3 s";
 
   HDC screen = ::GetDC(nullptr);
@@ -729,7 +568,7 @@ TEST_F(EndToEndTest, HoverOverThePrefixEditShowsTheProgramsHint) {
 // Answers the program's close question with `button`; false when the question did not come.
 bool AnswerCloseQuestion(const Program& program, HWND main, int button, std::string& problem) {
   ::PostMessageW(main, WM_CLOSE, 0, 0);
-  HWND box = WaitFor([&] { return TopWindowOf(program.Id(), L"#32770", kCloseCaption); });
+  HWND box = program.TopWindow(L"#32770", kCloseCaption);
   if (box == nullptr) {
     problem = "no box '" + Narrow(kCloseCaption) + "' within 15 s";
     return false;

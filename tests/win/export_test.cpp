@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "support/app_fixture.h"
-#include "support/temp_folder.h"
+#include "clipboard.h"
+#include "temp_folder.h"
+#include "ui/text_convert.h"
 
 namespace {
 
@@ -15,7 +17,7 @@ class ExportTest : public testing::Test {
  protected:
   void SetUp() override {
     test::ResetForm(form_);
-    test::PutOnClipboard(u"before");
+    ASSERT_TRUE(test::PutOnClipboard(u"before"));
   }
   void Rows(const std::vector<std::u16string>& rows) {
     for (const auto& row : rows) {
@@ -80,7 +82,7 @@ TEST_F(ExportTest, JoinUsesTheLiveSeparatorNotThePrefixOfTheListing) {
   form_.CheckBox1.SetChecked(false);
   form_.Edit1.SetText(u"x-");
   form_.BrowseForFolder = [&](BROWSEINFOW&) {
-    return ::ILCreateFromPathW(reinterpret_cast<const wchar_t*>(folder.Path().c_str()));
+    return ::ILCreateFromPathW(ui::Wide(folder.Path()));
   };
   form_.Button1.Click();
   form_.BrowseForFolder = [](BROWSEINFOW& info) { return ::SHBrowseForFolderW(&info); };

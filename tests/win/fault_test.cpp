@@ -12,20 +12,24 @@
 
 #include "core/text.h"
 #include "support/app_fixture.h"
+#include "clipboard.h"
 #include "resources.h"
-#include "support/temp_folder.h"
+#include "temp_folder.h"
+#include "ui/text_convert.h"
 
 namespace {
 
 using spisator::core::IntToText;
 
-const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+using ui::Wide;
 
 class FaultTest : public testing::Test {
  protected:
   void SetUp() override {
     test::ResetForm(form_);
-    form_.BrowseForFolder = [this](BROWSEINFOW&) { return ::ILCreateFromPathW(W(folder_.Path())); };
+    form_.BrowseForFolder = [this](BROWSEINFOW&) {
+      return ::ILCreateFromPathW(Wide(folder_.Path()));
+    };
   }
   void TearDown() override {
     form_.BrowseForFolder = [](BROWSEINFOW& info) { return ::SHBrowseForFolderW(&info); };
@@ -136,7 +140,8 @@ TEST_F(FaultTest, EntriesVanishingDuringTheScanKeepRowsAndLabelsTogether) {
   std::atomic<bool> go{false};
   std::thread remover([&] {
     while (!go) ::Sleep(0);
-    for (int i = 0; i < kFiles; i += 2) ::DeleteFileW(W(folder_ / (u"v" + IntToText(i) + u".bin")));
+    for (int i = 0; i < kFiles; i += 2)
+      ::DeleteFileW(Wide(folder_ / (u"v" + IntToText(i) + u".bin")));
   });
   form_.Beep = [&](UINT) { ++test::Beeps(); };
   go = true;

@@ -8,19 +8,20 @@
 #include <gtest/gtest.h>
 
 #include "support/app_fixture.h"
+#include "ui/text_convert.h"
 
 namespace {
 
 std::u16string ClassOf(HWND window) {
   wchar_t name[64]{};
   ::GetClassNameW(window, name, 64);
-  return std::u16string(reinterpret_cast<const char16_t*>(name));
+  return ui::FromWide(name);
 }
 
 std::u16string TextOf(HWND window) {
   wchar_t text[512]{};
   ::GetWindowTextW(window, text, 512);
-  return std::u16string(reinterpret_cast<const char16_t*>(text));
+  return ui::FromWide(text);
 }
 
 RECT ClientRectIn(HWND parent, HWND child) {
@@ -151,9 +152,7 @@ TEST_F(FormTest, StartsWithTheTablesStatesAndTexts) {
   for (int i = 0; i < 6; ++i) {
     wchar_t text[64]{};
     ::SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(text)),
-              items[static_cast<std::size_t>(i)])
-        << i;
+    EXPECT_EQ(ui::FromWide(text), items[static_cast<std::size_t>(i)]) << i;
   }
   EXPECT_EQ(form_.ComboBox1.ItemIndex(), 0);
   EXPECT_EQ(TextOf(combo), items[0]);
@@ -202,7 +201,7 @@ TEST_F(FormTest, WindowHasItsCaptionSizeBorderColourFontAndPlace) {
     LOGFONTW font{};
     ASSERT_TRUE(::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(c.control, WM_GETFONT, 0, 0)),
                              sizeof(font), &font));
-    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(font.lfFaceName)), u"Tahoma");
+    EXPECT_EQ(ui::FromWide(font.lfFaceName), u"Tahoma");
     EXPECT_EQ(font.lfHeight, -11);
     EXPECT_EQ(font.lfWeight, c.weight);
   }

@@ -11,8 +11,9 @@
 
 #include "support/app_fixture.h"
 #include "resources.h"
-#include "support/bitmap.h"
+#include "bitmap.h"
 #include "view/hint_window.h"
+#include "ui/text_convert.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ int TextWidth(const std::u16string& text, UINT format = 0) {
   HFONT font = ::CreateFontIndirectW(&lf);
   HGDIOBJ old = ::SelectObject(screen, font);
   RECT r{0, 0, 0, 0};
-  ::DrawTextW(screen, reinterpret_cast<const wchar_t*>(text.c_str()), static_cast<int>(text.size()),
-              &r, DT_CALCRECT | DT_EXPANDTABS | format);
+  ::DrawTextW(screen, ui::Wide(text), static_cast<int>(text.size()), &r,
+              DT_CALCRECT | DT_EXPANDTABS | format);
   ::SelectObject(screen, old);
   ::DeleteObject(font);
   ::ReleaseDC(nullptr, screen);

@@ -12,17 +12,19 @@
 
 #include "core/text.h"
 #include "support/app_fixture.h"
-#include "support/temp_folder.h"
+#include "host.h"
+#include "temp_folder.h"
+#include "ui/text_convert.h"
 
 namespace {
 
 using Rows = std::vector<std::u16string>;
 
-const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+using ui::Wide;
 
 std::string Utf8(const std::u16string& s) {
   std::string out(s.size() * 3 + 1, '\0');
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, W(s), static_cast<int>(s.size()), out.data(),
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, Wide(s), static_cast<int>(s.size()), out.data(),
                                       static_cast<int>(out.size()), nullptr, nullptr);
   out.resize(static_cast<std::size_t>(n));
   return out;
@@ -45,12 +47,10 @@ class LoadTest : public testing::Test {
     test::ResetForm(form_);
     form_.BrowseForFolder = [this](BROWSEINFOW& info) -> PIDLIST_ABSOLUTE {
       seen_ = info;
-      seenTitle_ = info.lpszTitle != nullptr
-                       ? std::u16string(reinterpret_cast<const char16_t*>(info.lpszTitle))
-                       : u"";
+      seenTitle_ = info.lpszTitle != nullptr ? ui::FromWide(info.lpszTitle) : u"";
       ++dialogs_;
       if (choice_.empty()) return nullptr;
-      return ::ILCreateFromPathW(W(choice_));
+      return ::ILCreateFromPathW(Wide(choice_));
     };
   }
   void TearDown() override {
@@ -132,7 +132,7 @@ TEST_F(LoadTest, FolderModeLeavesOutDotsAndTheFourSystemFoldersInAnyCase) {
                                u"$winreagent", u"Recovery", u"desktop.ini", u"zwykły"})
     folder_.Folder(name);
   folder_.File(u"file.txt", 10);
-  ::SetFileAttributesW(W(folder_ / u"Recovery"), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  ::SetFileAttributesW(Wide(folder_ / u"Recovery"), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
 
   Load(folder_.Path());
   EXPECT_EQ(
@@ -168,12 +168,12 @@ TEST_F(LoadTest, FileModeShowsRealSizesForEveryKindOfName) {
 
 TEST_F(LoadTest, AFileHeldOpenWithoutSharingStillShowsItsSize) {
   folder_.File(u"locked.dat", 2048);
-  HANDLE held = ::CreateFileW(W(folder_ / u"locked.dat"), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE held = ::CreateFileW(Wide(folder_ / u"locked.dat"), GENERIC_READ | GENERIC_WRITE, 0,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   // Opening it for reading is refused: the old way to ask its size would show "N\A".
-  HANDLE reader = ::CreateFileW(W(folder_ / u"locked.dat"), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE reader = ::CreateFileW(Wide(folder_ / u"locked.dat"), GENERIC_READ, FILE_SHARE_READ,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   EXPECT_EQ(reader, INVALID_HANDLE_VALUE);
   if (reader != INVALID_HANDLE_VALUE) ::CloseHandle(reader);
 
@@ -245,10 +245,10 @@ TEST_F(LoadTest, NumbersFollowTheRowsInTheOrderOfTheFileSystem) {
   // The file system's own order, with nothing sorted.
   std::vector<std::u16string> expected;
   WIN32_FIND_DATAW data;
-  HANDLE find = ::FindFirstFileW(W(folder_.Path() + u"\\*.*"), &data);
+  HANDLE find = ::FindFirstFileW(Wide(folder_.Path() + u"\\*.*"), &data);
   ASSERT_NE(find, INVALID_HANDLE_VALUE);
   do {
-    const std::u16string name(reinterpret_cast<const char16_t*>(data.cFileName));
+    const std::u16string name = ui::FromWide(data.cFileName);
     if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
       expected.push_back(spisator::core::IntToText(static_cast<int>(expected.size()) + 1) + name);
   } while (::FindNextFileW(find, &data));
@@ -303,8 +303,8 @@ TEST_F(LoadTest, AFolderThatCannotBeReadGivesAnEmptyListTheLabelAndTheBeep) {
   const std::u16string gone = folder_ / u"gone";
   folder_.Folder(u"gone");
   form_.BrowseForFolder = [&](BROWSEINFOW&) {
-    PIDLIST_ABSOLUTE item = ::ILCreateFromPathW(W(gone));
-    ::RemoveDirectoryW(W(gone));  // vanishes between the dialog and the scan
+    PIDLIST_ABSOLUTE item = ::ILCreateFromPathW(Wide(gone));
+    ::RemoveDirectoryW(Wide(gone));  // vanishes between the dialog and the scan
     return item;
   };
   form_.Button1.Click();

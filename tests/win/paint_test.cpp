@@ -8,7 +8,7 @@
 
 #include "support/app_fixture.h"
 #include "resources.h"
-#include "support/bitmap.h"
+#include "bitmap.h"
 
 namespace {
 

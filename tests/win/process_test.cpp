@@ -9,95 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include "program.h"
+
 namespace {
 
-std::wstring ProgramPath() {
-  wchar_t self[MAX_PATH];
-  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring path(self);
-  path.resize(path.find_last_of(L'\\'));  // .../tests/win
-  path.resize(path.find_last_of(L'\\'));  // .../tests
-  path.resize(path.find_last_of(L'\\'));  // build folder
-  return path + L"\\src\\app\\spisator.exe";
+using test::Program;
+
+// The program's close question, waited for.
+HWND ConfirmBox(const Program& program) {
+  return program.TopWindow(L"#32770", L"Potwierdź zamknięcie programu");
 }
-
-// Waits up to `ms` for `find` to give a window.
-template <typename Find>
-HWND WaitFor(Find find, int ms = 15000) {
-  for (int waited = 0; waited < ms; waited += 50) {
-    if (HWND found = find()) return found;
-    ::Sleep(50);
-  }
-  return nullptr;
-}
-
-HWND TopWindowOf(DWORD process, const wchar_t* windowClass, const wchar_t* caption) {
-  struct Search {
-    DWORD process;
-    const wchar_t* windowClass;
-    const wchar_t* caption;
-    HWND found;
-  } search{process, windowClass, caption, nullptr};
-  ::EnumWindows(
-      [](HWND window, LPARAM data) -> BOOL {
-        auto& s = *reinterpret_cast<Search*>(data);
-        DWORD owner = 0;
-        ::GetWindowThreadProcessId(window, &owner);
-        wchar_t cls[64]{}, text[128]{};
-        ::GetClassNameW(window, cls, 64);
-        ::GetWindowTextW(window, text, 128);
-        if (owner == s.process && ::IsWindowVisible(window) && std::wstring(cls) == s.windowClass &&
-            std::wstring(text) == s.caption) {
-          s.found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-class Program {
- public:
-  Program() {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    std::wstring line = L"\"" + ProgramPath() + L"\"";
-    started_ = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                &startup, &info_);
-  }
-  ~Program() {
-    if (!started_) return;
-    if (::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT)
-      ::TerminateProcess(info_.hProcess, 1);
-    ::WaitForSingleObject(info_.hProcess, 10000);
-    ::CloseHandle(info_.hThread);
-    ::CloseHandle(info_.hProcess);
-  }
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
-
-  bool Started() const { return started_ != FALSE; }
-  DWORD Id() const { return info_.dwProcessId; }
-  HWND MainWindow() const {
-    return WaitFor([this] { return TopWindowOf(Id(), L"SpisatorForm", L"Spisator ...."); });
-  }
-  HWND ConfirmBox() const {
-    return WaitFor(
-        [this] { return TopWindowOf(Id(), L"#32770", L"Potwierdź zamknięcie programu"); });
-  }
-  // The exit status, or STILL_ACTIVE when the process has not ended within `ms`.
-  DWORD ExitCode(int ms) const {
-    ::WaitForSingleObject(info_.hProcess, static_cast<DWORD>(ms));
-    DWORD code = STILL_ACTIVE;
-    ::GetExitCodeProcess(info_.hProcess, &code);
-    return code;
-  }
-
- private:
-  PROCESS_INFORMATION info_{};
-  BOOL started_ = FALSE;
-};
 
 std::wstring BoxText(HWND box) {
   std::wstring text;
@@ -142,7 +63,7 @@ TEST(ProcessTest, OneInstancePerSessionAndTheCloseIsConfirmed) {
 
   // Close: the box asks; No keeps the program, Yes ends it with status 0.
   ::PostMessageW(window, WM_CLOSE, 0, 0);
-  HWND box = first.ConfirmBox();
+  HWND box = ConfirmBox(first);
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(BoxText(box), L"Na pewno chcesz zamknąć program ?");
   EXPECT_NE(::GetDlgItem(box, IDYES), nullptr);
@@ -152,7 +73,7 @@ TEST(ProcessTest, OneInstancePerSessionAndTheCloseIsConfirmed) {
 
   // The end of the session asks the same question; No refuses it.
   std::thread answerer([&] {
-    if (HWND asking = first.ConfirmBox()) Answer(asking, IDNO);
+    if (HWND asking = ConfirmBox(first)) Answer(asking, IDNO);
   });
   DWORD_PTR result = 1;
   ::SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000,
@@ -162,7 +83,7 @@ TEST(ProcessTest, OneInstancePerSessionAndTheCloseIsConfirmed) {
   EXPECT_EQ(first.ExitCode(500), STILL_ACTIVE);
 
   ::PostMessageW(window, WM_CLOSE, 0, 0);
-  box = first.ConfirmBox();
+  box = ConfirmBox(first);
   ASSERT_NE(box, nullptr);
   Answer(box, IDYES);
   EXPECT_EQ(first.ExitCode(15000), 0u);
@@ -235,9 +156,49 @@ TEST(ProcessTest, At150PercentEverythingScales) {
   EXPECT_EQ(::SendMessageW(list, LB_GETITEMHEIGHT, 0, 0), ::MulDiv(30, 144, 96));
 }
 
+constexpr char kStartAndDie[] = "--start-the-program-and-die";
+
+// What this binary does when started with kStartAndDie: it plays a test that dies while the
+// program it started still runs. It ends by force, so no destructor runs, with the program's
+// process id as its status; 0 when the program did not start.
+int StartTheProgramAndDie() {
+  Program program;
+  if (!program.Started() || program.MainWindow() == nullptr) return 0;
+  ::TerminateProcess(::GetCurrentProcess(), program.Id());
+  return 0;
+}
+
+TEST(ProcessTest, TheProgramEndsWithATestThatDies) {
+  wchar_t self[MAX_PATH];
+  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring line = L"\"" + std::wstring(self) + L"\" ";
+  line.append(kStartAndDie, kStartAndDie + sizeof(kStartAndDie) - 1);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION dying{};
+  ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &dying));
+  ::WaitForSingleObject(dying.hProcess, 2 * test::kLongWait);
+  DWORD programId = 0;
+  ::GetExitCodeProcess(dying.hProcess, &programId);
+  ::CloseHandle(dying.hThread);
+  ::CloseHandle(dying.hProcess);
+  ASSERT_NE(programId, 0u) << "the dying test did not get the program's window";
+  ASSERT_NE(programId, STILL_ACTIVE) << "the dying test did not end";
+
+  // A process that has ended may not be opened at all any more; one still open must end soon.
+  if (HANDLE program = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, programId)) {
+    const bool ended = ::WaitForSingleObject(program, test::kLongWait) == WAIT_OBJECT_0;
+    EXPECT_TRUE(ended) << "the program outlived the test that started it";
+    if (!ended) ::TerminateProcess(program, 1);  // so that later starts are first ones again
+    ::CloseHandle(program);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == kStartAndDie) return StartTheProgramAndDie();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,7 +1,5 @@
 #include "app_fixture.h"
 
-#include <cstring>
-
 #include <gtest/gtest.h>
 
 namespace test {
@@ -54,32 +52,6 @@ TForm1& Form() {
     Pump();
   }
   return *Form1;
-}
-
-ClipboardText ReadClipboard() {
-  ClipboardText result;
-  if (!::OpenClipboard(nullptr)) return result;
-  if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
-    const auto* text = static_cast<const char16_t*>(::GlobalLock(data));
-    if (text != nullptr) {
-      result.present = true;
-      result.bytes = ::GlobalSize(data);
-      result.text = std::u16string(text);
-      ::GlobalUnlock(data);
-    }
-  }
-  ::CloseClipboard();
-  return result;
-}
-
-void PutOnClipboard(const std::u16string& text) {
-  ASSERT_TRUE(::OpenClipboard(nullptr));
-  ::EmptyClipboard();
-  HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * 2);
-  std::memcpy(::GlobalLock(memory), text.c_str(), (text.size() + 1) * 2);
-  ::GlobalUnlock(memory);
-  ::SetClipboardData(CF_UNICODETEXT, memory);
-  ::CloseClipboard();
 }
 
 }  // namespace test

@@ -32,14 +32,4 @@ void ResetForm(TForm1& form);
 // Lets the window handle what is queued.
 void Pump();
 
-// Text of the clipboard's CF_UNICODETEXT item, with `terminated` telling whether the item ended in
-// exactly one NUL after the text; nullopt when there is no such item.
-struct ClipboardText {
-  bool present = false;
-  std::u16string text;
-  std::size_t bytes = 0;
-};
-ClipboardText ReadClipboard();
-void PutOnClipboard(const std::u16string& text);
-
 }  // namespace test

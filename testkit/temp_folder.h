@@ -1,10 +1,9 @@
-// A folder of its own for one test, removed with everything in it at the end.
+// A folder of its own for one test, in the system's temp folder, removed with everything in it at
+// the end. What cannot be made there is reported by a std::runtime_error, which fails the test.
 #pragma once
 
 #include <cstdint>
 #include <string>
-
-#include "host.h"
 
 namespace test {
 
@@ -15,6 +14,7 @@ class TempFolder {
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 
+  // The folder's absolute path with its long names, without a separator at the end.
   const std::u16string& Path() const { return path_; }
   std::u16string operator/(const std::u16string& name) const { return path_ + u"\\" + name; }
 
