@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace spisator::core {
 
@@ -22,5 +23,9 @@ std::u16string ReverseText(std::u16string_view text);
 
 // Decimal text of a signed 32-bit number ("%i").
 std::u16string IntToText(int value);
+
+// The lines of a text as a multi-line edit shows them: CR LF, a lone CR or a lone LF each end one
+// line; an empty text has no lines, and an empty line after the last line break does not count.
+std::vector<std::u16string> SplitLines(std::u16string_view text);
 
 }  // namespace spisator::core

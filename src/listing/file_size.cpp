@@ -1,10 +1,10 @@
 // The size of one listed file, read afresh from the file system.
 #include "app/form1.h"
-#include "listing/long_path.h"
+#include "core/long_path.h"
 #include "ui/handle.h"
 
 std::uint64_t TForm1::QueryFileSize(const std::u16string& path) {
-  const std::u16string target = listing::ToLongPath(path);
+  const std::u16string target = spisator::core::ToLongPath(path);
   const auto* name = reinterpret_cast<const wchar_t*>(target.c_str());
 
   // An attribute query by path is as fresh as opening the file and costs a twentieth of it.

@@ -4,7 +4,7 @@
 
 #include "app/form1.h"
 #include "core/scan.h"
-#include "listing/long_path.h"
+#include "core/long_path.h"
 #include "ui/handle.h"
 #include "ui/text_convert.h"
 
@@ -13,7 +13,7 @@ namespace {
 class FileSystemEnumeration final : public spisator::core::DirectoryEnumeration {
  public:
   bool FindFirst(std::u16string_view pattern, spisator::core::DirectoryEntry& entry) override {
-    const std::u16string path = listing::ToLongPath(std::u16string(pattern));
+    const std::u16string path = spisator::core::ToLongPath(std::u16string(pattern));
     // Every entry, hidden and system ones included; the basic information skips the short name.
     find_.reset(::FindFirstFileExW(reinterpret_cast<const wchar_t*>(path.c_str()), FindExInfoBasic,
                                    &data_, FindExSearchNameMatch, nullptr,

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "core/text.h"
 #include "ui/application.h"
 #include "ui/form.h"
 #include "ui/handle.h"
@@ -155,20 +156,7 @@ TWinControl::CreateParams TMemo::Params() const {
 }
 
 std::vector<std::u16string> TMemoLines::Lines() const {
-  const std::u16string text = memo_.Text();
-  std::vector<std::u16string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find_first_of(u"\r\n", start);
-    if (end == std::u16string::npos) {
-      lines.emplace_back(text.substr(start));
-      break;
-    }
-    lines.emplace_back(text.substr(start, end - start));
-    // CR LF, a lone CR or a lone LF each end one line.
-    start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
-  }
-  return lines;
+  return spisator::core::SplitLines(memo_.Text());
 }
 
 std::u16string TMemoLines::Get(int index) const {

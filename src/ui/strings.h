@@ -1,12 +1,13 @@
 // Lists of texts: the abstract TStrings and TStringList, a compact list that keeps all its texts in
-// one buffer (a million short labels cost little more than their code units).
+// one buffer (spisator::core::PackedTexts: a million short labels cost little more than their
+// code units).
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "core/packed_texts.h"
 
 namespace ui {
 
@@ -29,18 +30,17 @@ class TStrings {
 
 class TStringList final : public TStrings {
  public:
-  int Count() const override { return static_cast<int>(ends_.size()); }
+  int Count() const override { return static_cast<int>(texts_.Count()); }
   std::u16string Get(int index) const override { return std::u16string(View(index)); }
   void Add(std::u16string_view text) override;
   void Clear() override;
   std::u16string Text() const override;
 
   std::u16string_view View(int index) const;
-  std::size_t MemoryBytes() const;
+  std::size_t MemoryBytes() const { return texts_.MemoryBytes(); }
 
  private:
-  std::u16string buffer_;
-  std::vector<std::uint32_t> ends_;  // ends_[i] is one past the last code unit of text i
+  spisator::core::PackedTexts texts_;
 };
 
 }  // namespace ui

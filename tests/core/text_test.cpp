@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,34 @@ TEST(IntToText, WritesSignedDecimalWithoutPadding) {
       {"smallest", INT_MIN, u"-2147483648"},
   };
   for (const auto& c : cases) EXPECT_EQ(IntToText(c.value), c.text) << c.name;
+}
+
+TEST(SplitLines, EndsALineAtEveryKindOfBreak) {
+  const struct {
+    const char* name;
+    std::u16string text;
+    std::vector<std::u16string> lines;
+  } cases[] = {
+      {"empty text has no lines", u"", {}},
+      {"one line", u"txt", {u"txt"}},
+      {"a break at the end adds no line", u"txt\r\n", {u"txt"}},
+      {"an empty line in between counts", u"txt\r\n\r\npdf", {u"txt", u"", u"pdf"}},
+      {"a lone break is one empty line", u"\r\n", {u""}},
+      {"two breaks are two empty lines", u"\r\n\r\n", {u"", u""}},
+      {"blanks and tabs are kept", u" txt \r\n\tpdf", {u" txt ", u"\tpdf"}},
+      {"lone LF", u"a\nb", {u"a", u"b"}},
+      {"lone CR", u"a\rb", {u"a", u"b"}},
+      {"lone CR at the end", u"a\r", {u"a"}},
+      {"LF CR is two breaks", u"a\n\rb", {u"a", u"", u"b"}},
+      {"CR CR LF is two breaks", u"a\r\r\nb", {u"a", u"", u"b"}},
+      {"no break after the last line", u"a\r\nb", {u"a", u"b"}},
+      {"other code units are no breaks",
+       u"a\u2028b\x0b"
+       u"c",
+       {u"a\u2028b\x0b"
+        u"c"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitLines(c.text), c.lines) << c.name;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-#include "listing/long_path.h"
+#include "core/long_path.h"
 
-namespace listing {
+namespace spisator::core {
 
 std::u16string ToLongPath(const std::u16string& path) {
   if (path.starts_with(u"\\\\?\\")) return path;
@@ -17,4 +17,4 @@ std::u16string ToLongPath(const std::u16string& path) {
   return result;
 }
 
-}  // namespace listing
+}  // namespace spisator::core

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace listing {
+namespace spisator::core {
 
 // An absolute path in the "\\?\" form, which the file APIs take at any length and with every
 // name as it stands (a name may end in a dot or a blank where other systems made it). That form
@@ -11,4 +11,4 @@ namespace listing {
 // they are.
 std::u16string ToLongPath(const std::u16string& path);
 
-}  // namespace listing
+}  // namespace spisator::core

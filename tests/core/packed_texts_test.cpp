@@ -1,0 +1,92 @@
+#include "core/packed_texts.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace spisator::core {
+namespace {
+
+std::vector<std::u16string> All(const PackedTexts& texts) {
+  std::vector<std::u16string> all;
+  for (std::size_t i = 0; i < texts.Count(); ++i) all.emplace_back(texts.View(i));
+  return all;
+}
+
+TEST(PackedTexts, KeepsEveryTextAsItWasAdded) {
+  const struct {
+    const char* name;
+    std::vector<std::u16string> texts;
+  } cases[] = {
+      {"none", {}},
+      {"one", {u"N\\A"}},
+      {"an empty text alone", {u""}},
+      {"empty texts between others", {u"", u"a", u"", u"", u"b", u""}},
+      {"size labels", {u"512 (B)", u"1.50 (KB)", u"N\\A", u"2.00 (GB)"}},
+      {"beyond the BMP and a NUL", {u"\u017c\u00f3\u0142w \U0001F422", std::u16string(u"a\0b", 3)}},
+      {"a text longer than the first growth", {std::u16string(1000, u'x'), u"y"}},
+  };
+  for (const auto& c : cases) {
+    PackedTexts texts;
+    for (const std::u16string& text : c.texts) EXPECT_TRUE(texts.Add(text)) << c.name;
+    EXPECT_EQ(texts.Count(), c.texts.size()) << c.name;
+    EXPECT_EQ(All(texts), c.texts) << c.name;
+  }
+}
+
+TEST(PackedTexts, ClearEmptiesAndTheListFillsAgain) {
+  PackedTexts texts;
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(texts.Add(u"before"));
+  texts.Clear();
+  EXPECT_EQ(texts.Count(), 0u);
+  ASSERT_TRUE(texts.Add(u"after"));
+  ASSERT_TRUE(texts.Add(u""));
+  EXPECT_EQ(All(texts), (std::vector<std::u16string>{u"after", u""}));
+}
+
+TEST(PackedTexts, RefusesATextBeyondItsLimitAndStaysAsItWas) {
+  const struct {
+    const char* name;
+    std::size_t limit;
+    std::vector<std::u16string> texts;
+    std::vector<bool> added;
+  } cases[] = {
+      {"up to the limit exactly", 5, {u"abc", u"de"}, {true, true}},
+      {"one unit over", 5, {u"abc", u"def"}, {true, false}},
+      {"a refused text does not block a shorter one",
+       5,
+       {u"abc", u"def", u"d"},
+       {true, false, true}},
+      {"an empty text fits a full list", 3, {u"abc", u"", u"x"}, {true, true, false}},
+      {"a text longer than the limit alone", 2, {u"abc", u"ab"}, {false, true}},
+      {"no room at all", 0, {u"", u"a"}, {true, false}},
+  };
+  for (const auto& c : cases) {
+    PackedTexts texts(c.limit);
+    std::vector<std::u16string> kept;
+    for (std::size_t i = 0; i < c.texts.size(); ++i) {
+      EXPECT_EQ(texts.Add(c.texts[i]), c.added[i]) << c.name << ", text " << i;
+      if (c.added[i]) kept.push_back(c.texts[i]);
+    }
+    EXPECT_EQ(All(texts), kept) << c.name;
+  }
+}
+
+TEST(PackedTexts, AMillionShortLabelsCostLittleMoreThanTheirText) {
+  PackedTexts texts;
+  std::size_t codeUnits = 0;
+  for (int i = 0; i < 1000000; ++i) {
+    const std::u16string_view label = i % 2 ? u"512 (B)" : u"1.50 (KB)";
+    codeUnits += label.size();
+    ASSERT_TRUE(texts.Add(label));
+  }
+  EXPECT_EQ(texts.View(999999), u"512 (B)");
+  EXPECT_EQ(texts.View(0), u"1.50 (KB)");
+  // The texts' code units, their ends, and what growth keeps in reserve.
+  EXPECT_LE(texts.MemoryBytes(), 2 * codeUnits * sizeof(char16_t));
+  EXPECT_GE(texts.MemoryBytes(), codeUnits * sizeof(char16_t) + texts.Count() * 4);
+}
+
+}  // namespace
+}  // namespace spisator::core
