@@ -27,6 +27,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -276,34 +278,55 @@ std::size_t FileCopies(const ScanOptions& o, std::u16string_view name) {
   return matching;
 }
 
-// `encoded` is `plain` with '"', '<' and '>' written as &quot; &lt; &gt; and nothing else changed.
-bool IsEntityForm(std::u16string_view encoded, std::u16string_view plain) {
-  std::size_t at = 0;
-  for (char16_t unit : plain) {
-    std::u16string_view expected(&unit, 1);
-    if (unit == u'"') expected = u"&quot;";
-    if (unit == u'<') expected = u"&lt;";
-    if (unit == u'>') expected = u"&gt;";
-    if (encoded.substr(at, expected.size()) != expected) return false;
-    at += expected.size();
-  }
-  return at == encoded.size();
-}
+// An escaped character and the code written for it; every code starts with a character that the
+// same table escapes, so a code can never be read out of plain text.
+struct Escape {
+  char16_t plain;
+  std::u16string_view code;
+};
+// HTML text and quoted attributes.
+constexpr Escape kHtmlEscapes[] = {
+    {u'&', u"&amp;"}, {u'"', u"&quot;"}, {u'<', u"&lt;"}, {u'>', u"&gt;"}};
+// The characters that would end or change the path of a relative URL.
+constexpr Escape kUrlEscapes[] = {{u'%', u"%25"}, {u'#', u"%23"}, {u'?', u"%3F"}};
 
-std::u16string EntityForm(std::u16string_view plain) {
+std::u16string Escaped(std::u16string_view plain, std::span<const Escape> escapes) {
   std::u16string encoded;
   for (char16_t unit : plain) {
-    if (unit == u'"') {
-      encoded += u"&quot;";
-    } else if (unit == u'<') {
-      encoded += u"&lt;";
-    } else if (unit == u'>') {
-      encoded += u"&gt;";
-    } else {
+    const auto found = std::find_if(escapes.begin(), escapes.end(),
+                                    [&](const Escape& e) { return e.plain == unit; });
+    if (found == escapes.end()) {
       encoded.push_back(unit);
+    } else {
+      encoded += found->code;
     }
   }
   return encoded;
+}
+
+// What `encoded` stands for; nullopt when an escaped character stands in it raw or a code that
+// starts there is not one of the table's.
+std::optional<std::u16string> Unescaped(std::u16string_view encoded,
+                                        std::span<const Escape> escapes) {
+  std::u16string plain;
+  std::size_t at = 0;
+  while (at < encoded.size()) {
+    const char16_t unit = encoded[at];
+    const bool special = std::any_of(escapes.begin(), escapes.end(),
+                                     [&](const Escape& e) { return e.plain == unit; });
+    if (!special) {
+      plain.push_back(unit);
+      ++at;
+      continue;
+    }
+    const auto code = std::find_if(escapes.begin(), escapes.end(), [&](const Escape& e) {
+      return encoded.substr(at, e.code.size()) == e.code;
+    });
+    if (code == escapes.end()) return std::nullopt;
+    plain.push_back(code->plain);
+    at += code->code.size();
+  }
+  return plain;
 }
 
 struct ExpectedRow {
@@ -336,7 +359,9 @@ std::vector<ExpectedRow> ExpectedRows(const Case& c) {
       const std::u16string_view name = e.name;
       const std::u16string_view text =
           o.anchorWithoutExtension ? name.substr(0, name.size() - Extension(name).size()) : name;
-      line = o.prefix + EntityForm(name) + u"\">" + EntityForm(text) + u"</a>" + o.suffix;
+      // The link percent-encoded, then written as HTML; the anchor text written as HTML only.
+      line = o.prefix + Escaped(Escaped(name, kUrlEscapes), kHtmlEscapes) + u"\">" +
+             Escaped(text, kHtmlEscapes) + u"</a>" + o.suffix;
     } else {
       line = o.prefix + e.name + o.suffix;
     }
@@ -429,7 +454,8 @@ void CheckLabel(std::u16string_view label, std::uint64_t size, std::u16string_vi
 }
 
 // An anchor row: the name and its anchor text can hold no raw '"', '<' or '>', so between the
-// prefix and the suffix are exactly the '"' and '>' that close the href and the "</a>".
+// prefix and the suffix are exactly the '"' and '>' that close the href and the "</a>"; read back,
+// the href gives the whole name and the text the anchor text.
 void CheckAnchorRow(std::u16string_view line, const ScanOptions& o, std::u16string_view name) {
   Check(line.size() >= o.prefix.size() + o.suffix.size() && line.starts_with(o.prefix) &&
             line.ends_with(o.suffix),
@@ -445,10 +471,14 @@ void CheckAnchorRow(std::u16string_view line, const ScanOptions& o, std::u16stri
   Check(anchor.substr(quote, 2) == u"\">", "the href closes with \">");
   const std::u16string_view href = anchor.substr(0, quote);
   const std::u16string_view text = anchor.substr(quote + 2, anchor.size() - quote - 2 - 4);
-  Check(IsEntityForm(href, name), "the href is the whole name, entities for '\"', '<', '>'");
+  const std::optional<std::u16string> link = Unescaped(href, kHtmlEscapes);
+  Check(link.has_value() && Unescaped(*link, kUrlEscapes) == name,
+        "the href is the whole name, '%', '#', '?' percent-encoded, then '&', '\"', '<', '>' as "
+        "entities");
   const std::u16string_view plainText =
       o.anchorWithoutExtension ? name.substr(0, name.size() - Extension(name).size()) : name;
-  Check(IsEntityForm(text, plainText), "the anchor text is the name (without its extension)");
+  Check(Unescaped(text, kHtmlEscapes) == plainText,
+        "the anchor text is the name (without its extension), '&', '\"', '<', '>' as entities");
 }
 
 void CheckJoin(const std::vector<std::u16string>& rows, std::u16string_view separator) {
@@ -741,7 +771,8 @@ void Run(const Case& c) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // CORE_FUZZ_PRINT=1 shows what each input decodes to, for reading a starting input or a reproducer.
+  // CORE_FUZZ_PRINT=1 shows what each input decodes to, for reading a starting input or a
+  // reproducer.
   static const bool print = std::getenv("CORE_FUZZ_PRINT") != nullptr;
   const Case c = Decode(data, size);
   if (print) PrintCase(c);

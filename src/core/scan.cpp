@@ -28,21 +28,50 @@ bool IsHiddenSystemFolder(std::u16string_view name) {
          EqualsIgnoringAsciiCase(name, u"$winreagent");
 }
 
-// Names from other file systems may hold these and would otherwise break out of the anchor.
-void AppendEscaped(std::u16string& out, std::u16string_view text) {
-  for (char16_t unit : text) {
+// One character as HTML text or inside a quoted attribute: the four with a meaning there become
+// entities, every other one stays.
+void AppendHtmlUnit(std::u16string& out, char16_t unit) {
+  switch (unit) {
+    case u'&':
+      out += u"&amp;";
+      break;
+    case u'"':
+      out += u"&quot;";
+      break;
+    case u'<':
+      out += u"&lt;";
+      break;
+    case u'>':
+      out += u"&gt;";
+      break;
+    default:
+      out.push_back(unit);
+      break;
+  }
+}
+
+// The anchor text: the name as HTML text.
+void AppendAnchorText(std::u16string& out, std::u16string_view text) {
+  for (char16_t unit : text) AppendHtmlUnit(out, unit);
+}
+
+// The link: the name as a relative URL inside a quoted attribute. '%', '#' and '?' would start an
+// escape, a fragment or a query, so they are percent-encoded; the result is then written as HTML.
+// The percent codes hold no character that HTML escapes, so both steps happen in one pass.
+void AppendAnchorLink(std::u16string& out, std::u16string_view name) {
+  for (char16_t unit : name) {
     switch (unit) {
-      case u'"':
-        out += u"&quot;";
+      case u'%':
+        out += u"%25";
         break;
-      case u'<':
-        out += u"&lt;";
+      case u'#':
+        out += u"%23";
         break;
-      case u'>':
-        out += u"&gt;";
+      case u'?':
+        out += u"%3F";
         break;
       default:
-        out.push_back(unit);
+        AppendHtmlUnit(out, unit);
         break;
     }
   }
@@ -102,9 +131,9 @@ class FolderScan {
           options_.anchorWithoutExtension ? name.substr(0, name.size() - extension.size()) : name;
       line_.clear();
       line_ += options_.prefix;
-      AppendEscaped(line_, name);
+      AppendAnchorLink(line_, name);
       line_ += u"\">";
-      AppendEscaped(line_, anchorText);
+      AppendAnchorText(line_, anchorText);
       line_ += u"</a>";
       line_ += options_.suffix;
     }

@@ -226,10 +226,6 @@ TEST(ScanFolder, EntryLineForms) {
        Options(kFolders | kAnchor, u"[", u"]"),
        {u"docs.d", kDir},
        u"[docs.d]"},
-      {"anchor escapes quote and angle brackets, not ampersand",
-       Options(kAnchor, u"<a t=\"<&>\" href=\"", u"\"<>"),
-       {u"a\"b<c>&d.txt"},
-       u"<a t=\"<&>\" href=\"a&quot;b&lt;c&gt;&d.txt\">a&quot;b&lt;c&gt;&d</a>\"<>"},
       {"anchor text is cut before escaping",
        Options(kAnchor, kHref),
        {u"x.<b>"},
@@ -238,15 +234,80 @@ TEST(ScanFolder, EntryLineForms) {
        Options(kAnchor | kAnchorKeepsExtension, kHref),
        {u"<q>.txt"},
        u"<a href=\"&lt;q&gt;.txt\">&lt;q&gt;.txt</a>"},
-      {"plain file line is not escaped",
-       Options(kFiles, u"[", u"]"),
-       {u"a\"<>&.txt"},
-       u"[a\"<>&.txt]"},
-      {"numbered line is not escaped",
-       Options(kNumbered | kAnchor),
-       {u"a\"<>&.txt"},
-       u"1a\"<>&.txt"},
-      {"folder line is not escaped", Options(kFolders | kAnchor), {u"<d>\"", kDir}, u"<d>\""},
+      {"prefix and suffix are never escaped",
+       Options(kAnchor, u"<a t=\"<&>%#?\" href=\"", u"\"<>&%#?"),
+       {u"a.txt"},
+       u"<a t=\"<&>%#?\" href=\"a.txt\">a</a>\"<>&%#?"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Scan({c.entry}, c.options).Lines(), std::vector<std::u16string>{c.line}) << c.name;
+  }
+}
+
+// The link is a URL inside a quoted attribute: '%', '#' and '?' are percent-encoded, then the four
+// characters with a meaning in HTML become entities. The anchor text takes the entities only.
+TEST(ScanFolder, AnchorEscapesEachSpecialCharacter) {
+  const std::u16string kHref = u"<a href=\"";
+  const struct {
+    const char* name;
+    std::u16string file;
+    std::u16string withoutExtension;  // the line with the anchor text cut before the extension
+    std::u16string withExtension;     // the line with the whole name as anchor text
+  } cases[] = {
+      {"percent", u"50%.txt", u"<a href=\"50%25.txt\">50%</a>",
+       u"<a href=\"50%25.txt\">50%.txt</a>"},
+      {"number sign", u"C#.txt", u"<a href=\"C%23.txt\">C#</a>",
+       u"<a href=\"C%23.txt\">C#.txt</a>"},
+      {"question mark", u"why?.txt", u"<a href=\"why%3F.txt\">why?</a>",
+       u"<a href=\"why%3F.txt\">why?.txt</a>"},
+      {"ampersand", u"R&D.txt", u"<a href=\"R&amp;D.txt\">R&amp;D</a>",
+       u"<a href=\"R&amp;D.txt\">R&amp;D.txt</a>"},
+      {"quotation mark", u"say \"hi\".txt",
+       u"<a href=\"say &quot;hi&quot;.txt\">say &quot;hi&quot;</a>",
+       u"<a href=\"say &quot;hi&quot;.txt\">say &quot;hi&quot;.txt</a>"},
+      {"less-than sign", u"a<b.txt", u"<a href=\"a&lt;b.txt\">a&lt;b</a>",
+       u"<a href=\"a&lt;b.txt\">a&lt;b.txt</a>"},
+      {"greater-than sign", u"a>b.txt", u"<a href=\"a&gt;b.txt\">a&gt;b</a>",
+       u"<a href=\"a&gt;b.txt\">a&gt;b.txt</a>"},
+      // A name that already looks escaped is a name like any other: its '&' and '%' are escaped.
+      {"entity in the name", u"a&lt;b.txt", u"<a href=\"a&amp;lt;b.txt\">a&amp;lt;b</a>",
+       u"<a href=\"a&amp;lt;b.txt\">a&amp;lt;b.txt</a>"},
+      {"percent code in the name", u"%23.txt", u"<a href=\"%2523.txt\">%23</a>",
+       u"<a href=\"%2523.txt\">%23.txt</a>"},
+      {"in the extension", u"x.#?%&", u"<a href=\"x.%23%3F%25&amp;\">x</a>",
+       u"<a href=\"x.%23%3F%25&amp;\">x.#?%&amp;</a>"},
+      {"all of them", u"%#?&\"<>.&\"<>?#%",
+       u"<a href=\"%25%23%3F&amp;&quot;&lt;&gt;.&amp;&quot;&lt;&gt;%3F%23%25\">"
+       u"%#?&amp;&quot;&lt;&gt;</a>",
+       u"<a href=\"%25%23%3F&amp;&quot;&lt;&gt;.&amp;&quot;&lt;&gt;%3F%23%25\">"
+       u"%#?&amp;&quot;&lt;&gt;.&amp;&quot;&lt;&gt;?#%</a>"},
+      {"nothing special", u"Zażółć 🐢 (1)+[2]=;,'.txt",
+       u"<a href=\"Zażółć 🐢 (1)+[2]=;,'.txt\">Zażółć 🐢 (1)+[2]=;,'</a>",
+       u"<a href=\"Zażółć 🐢 (1)+[2]=;,'.txt\">Zażółć 🐢 (1)+[2]=;,'.txt</a>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Scan({{c.file}}, Options(kAnchor, kHref)).Lines(),
+              std::vector<std::u16string>{c.withoutExtension})
+        << c.name << ", without extension";
+    EXPECT_EQ(Scan({{c.file}}, Options(kAnchor | kAnchorKeepsExtension, kHref)).Lines(),
+              std::vector<std::u16string>{c.withExtension})
+        << c.name << ", with extension";
+  }
+}
+
+// Only the anchor form escapes: plain, numbered and folder lines keep the name as it is.
+TEST(ScanFolder, OtherLinesAreNeverEscaped) {
+  const std::u16string kName = u"%#?&\"<>.txt";
+  const struct {
+    const char* name;
+    ScanOptions options;
+    Entry entry;
+    std::u16string line;
+  } cases[] = {
+      {"plain file", Options(kFiles, u"[", u"]"), {kName}, u"[" + kName + u"]"},
+      {"numbered file", Options(kNumbered | kAnchor), {kName}, u"1" + kName},
+      {"folder", Options(kFolders | kAnchor), {kName, kDir}, kName},
+      {"numbered folder", Options(kFolders | kNumbered | kAnchor), {kName, kDir}, u"1" + kName},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Scan({c.entry}, c.options).Lines(), std::vector<std::u16string>{c.line}) << c.name;

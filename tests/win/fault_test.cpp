@@ -81,10 +81,14 @@ TEST_F(FaultTest, NamesOfEveryKindWindowsAllows) {
   for (std::size_t i = 0; i < names.size(); ++i)
     EXPECT_EQ(LabelOf(names[i]), IntToText(static_cast<int>(i + 1)) + u" (B)") << i;
 
-  // In the anchor form the same names stay whole, '&' and '%' and '#' included.
+  // In the anchor form the link escapes '&', '%' and '#' and the anchor text '&' alone; the other
+  // names stay whole.
   form_.CheckBox4.SetChecked(true);
   ListFiles();
-  EXPECT_EQ(LabelOf(u"R&D.doc\">R&D</a>"), u"4 (B)");
+  EXPECT_EQ(LabelOf(u"R&amp;D.doc\">R&amp;D</a>"), u"4 (B)");
+  EXPECT_EQ(LabelOf(u"100%25.txt\">100%</a>"), u"5 (B)");
+  EXPECT_EQ(LabelOf(u"it's.txt\">it's</a>"), u"6 (B)");
+  EXPECT_EQ(LabelOf(u"%231.txt\">#1</a>"), u"7 (B)");
   EXPECT_EQ(LabelOf(u"🐢 żółw.txt\">🐢 żółw</a>"), u"8 (B)");
   EXPECT_EQ(LabelOf(u".hidden\"></a>"), u"1 (B)");
 }
