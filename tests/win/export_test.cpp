@@ -133,10 +133,11 @@ TEST_F(ExportTest, SelectingInAnEmptyListCopiesNothing) {
   EXPECT_TRUE(test::MessageBoxes().shown.empty());
 }
 
-// Keeps the clipboard open in another process for as long as it lives.
+// Keeps the clipboard open in another process for as long as it lives, or for `holdMs` after it
+// has opened it, as clipboard managers and remote-desktop clients do after every change.
 class ClipboardHeldElsewhere {
  public:
-  ClipboardHeldElsewhere()
+  explicit ClipboardHeldElsewhere(DWORD holdMs = 0)
       : held_(::CreateEventW(nullptr, TRUE, FALSE, L"SpisatorTest.ClipboardHeld")),
         release_(::CreateEventW(nullptr, TRUE, FALSE, L"SpisatorTest.ClipboardRelease")) {
     wchar_t self[MAX_PATH];
@@ -147,9 +148,13 @@ class ClipboardHeldElsewhere {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     std::wstring line = L"\"" + path + L"\"";
-    if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                         &startup, &process_))
-      holding_ = ::WaitForSingleObject(held_, 15000) == WAIT_OBJECT_0;
+    if (holdMs != 0) line += L" " + std::to_wstring(holdMs);
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &process_)) {
+      why_ = "the holder did not start";
+      return;
+    }
+    WaitUntilHeld();
   }
   ~ClipboardHeldElsewhere() {
     ::SetEvent(release_);
@@ -161,26 +166,55 @@ class ClipboardHeldElsewhere {
     ::CloseHandle(held_);
     ::CloseHandle(release_);
   }
-  bool Holding() const { return holding_; }
+  ClipboardHeldElsewhere(const ClipboardHeldElsewhere&) = delete;
+  ClipboardHeldElsewhere& operator=(const ClipboardHeldElsewhere&) = delete;
+  // Empty while the other program holds the clipboard, else what went wrong.
+  const std::string& Problem() const { return why_; }
 
  private:
+  // This thread's messages are handled meanwhile: under Wine, another process's OpenClipboard
+  // after this thread's window placed data waits (5 s here) until this thread looks at its queue.
+  void WaitUntilHeld() {
+    const HANDLE objects[] = {held_, process_.hProcess};
+    const ULONGLONG end = ::GetTickCount64() + 15000;
+    for (ULONGLONG now = ::GetTickCount64(); now < end; now = ::GetTickCount64()) {
+      const DWORD result = ::MsgWaitForMultipleObjects(2, objects, FALSE,
+                                                       static_cast<DWORD>(end - now), QS_ALLINPUT);
+      if (result == WAIT_OBJECT_0) return;
+      if (result == WAIT_OBJECT_0 + 1) {
+        DWORD code = 0;
+        ::GetExitCodeProcess(process_.hProcess, &code);
+        why_ = "the holder ended with code " + std::to_string(code);
+        return;
+      }
+      if (result != WAIT_OBJECT_0 + 2) {
+        why_ = "waiting failed: " + std::to_string(result) + ", error " +
+               std::to_string(::GetLastError());
+        return;
+      }
+      test::Pump();
+    }
+    why_ = "the holder did not open the clipboard in 15 s";
+  }
+
   HANDLE held_;
   HANDLE release_;
   PROCESS_INFORMATION process_{};
-  bool holding_ = false;
+  std::string why_;
 };
 
 TEST_F(ExportTest, ClipboardHeldByAnotherProgramShowsTheErrorAndGoesOn) {
   Rows({u"a", u"b"});
   {
     ClipboardHeldElsewhere other;
-    ASSERT_TRUE(other.Holding());
+    ASSERT_EQ(other.Problem(), "");
     ::SendMessageW(form_.Button2.Handle(), BM_CLICK, 0, 0);
     ::SendMessageW(form_.Button3.Handle(), BM_CLICK, 0, 0);
     ::SendMessageW(form_.ListBox1.Handle(), LB_SETCURSEL, 1, 0);
     ::SendMessageW(form_.Handle(), WM_COMMAND,
                    MAKEWPARAM(::GetDlgCtrlID(form_.ListBox1.Handle()), LBN_SELCHANGE),
                    reinterpret_cast<LPARAM>(form_.ListBox1.Handle()));
+    test::Pump();
   }
   ASSERT_EQ(test::MessageBoxes().shown.size(), 3u);
   for (const auto& shown : test::MessageBoxes().shown) {
@@ -194,6 +228,130 @@ TEST_F(ExportTest, ClipboardHeldByAnotherProgramShowsTheErrorAndGoesOn) {
   form_.Button2.Click();
   EXPECT_EQ(Clipboard(), u"a\r\nb\r\n");
   EXPECT_EQ(test::Beeps(), 1);
+}
+
+// The three copy actions, each as the user starts it: by a message to the control, so that an
+// error goes through the window's own handling and reaches the message box.
+struct CopyAction {
+  const char* name;
+  void (*start)(TForm1&);
+  std::u16string text;  // on the clipboard afterwards, with the rows a, b and the separator "; "
+  int beeps;
+};
+
+void ClickButton(const ui::TWinControl& button) { ::SendMessageW(button.Handle(), BM_CLICK, 0, 0); }
+
+const CopyAction kCopyActions[] = {
+    {"selecting a row",
+     [](TForm1& form) {
+       ::SendMessageW(form.ListBox1.Handle(), LB_SETCURSEL, 1, 0);
+       ::SendMessageW(form.Handle(), WM_COMMAND,
+                      MAKEWPARAM(::GetDlgCtrlID(form.ListBox1.Handle()), LBN_SELCHANGE),
+                      reinterpret_cast<LPARAM>(form.ListBox1.Handle()));
+     },
+     u"b", 0},
+    {"Do schowka", [](TForm1& form) { ClickButton(form.Button2); }, u"a\r\nb\r\n", 1},
+    {"Jako linię", [](TForm1& form) { ClickButton(form.Button3); }, u"a; b", 1},
+};
+
+// The system's description of `error` as the clipboard error gives it: no line break or full stop
+// at its end.
+std::u16string SystemText(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::u16string text(reinterpret_cast<const char16_t*>(buffer), length);
+  ::LocalFree(buffer);
+  while (!text.empty() && (text.back() <= u' ' || text.back() == u'.')) text.pop_back();
+  return text;
+}
+
+TEST_F(ExportTest, ClipboardHeldForAMomentIsWaitedFor) {
+  for (const CopyAction& action : kCopyActions) {
+    SCOPED_TRACE(action.name);
+    test::ResetForm(form_);
+    Rows({u"a", u"b"});
+    form_.Edit1.SetText(u"; ");
+    {
+      // Long enough that the first attempt to open finds it held; well within the retries.
+      ClipboardHeldElsewhere other(150);
+      ASSERT_EQ(other.Problem(), "");
+      action.start(form_);
+      test::Pump();
+    }
+    EXPECT_TRUE(test::MessageBoxes().shown.empty());
+    EXPECT_EQ(Clipboard(), action.text);
+    EXPECT_EQ(test::Beeps(), action.beeps);
+  }
+}
+
+// A clipboard that opens but cannot be emptied counts as one that did not open. That branch is not
+// reached here: Wine's EmptyClipboard fails only when the calling thread has not opened the
+// clipboard, which cannot happen right after the program's own successful OpenClipboard.
+TEST_F(ExportTest, ClipboardHeldForSecondsShowsTheSystemsReasonAndPlacesNothing) {
+  for (const CopyAction& action : kCopyActions) {
+    SCOPED_TRACE(action.name);
+    test::ResetForm(form_);
+    Rows({u"a", u"b"});
+    form_.Edit1.SetText(u"; ");
+    ASSERT_TRUE(test::PutOnClipboard(u"before"));
+    DWORD refusal = 0;
+    {
+      ClipboardHeldElsewhere other(3000);
+      ASSERT_EQ(other.Problem(), "");
+      // Asked for the same window as the program asks for (Wine lets any caller share an opening
+      // made for no window).
+      const BOOL opened = ::OpenClipboard(form_.Handle());
+      refusal = ::GetLastError();
+      if (opened) ::CloseClipboard();
+      ASSERT_FALSE(opened) << "the other program holds the clipboard";
+      action.start(form_);
+      test::Pump();
+    }
+    ASSERT_EQ(test::MessageBoxes().shown.size(), 1u);
+    // The box shows the error's text with the full stop that every error message ends in.
+    EXPECT_EQ(test::MessageBoxes().shown[0].text,
+              u"Cannot open clipboard: " + SystemText(refusal) + u".");
+    EXPECT_EQ(test::MessageBoxes().shown[0].flags, static_cast<UINT>(MB_OK | MB_ICONSTOP));
+    EXPECT_EQ(test::Beeps(), 0);
+    EXPECT_EQ(Clipboard(), u"before") << "nothing was emptied or placed";
+  }
+}
+
+// Every copy replaces the whole clipboard: what another program placed in any format is gone,
+// and only the text (with the forms the system makes from it) is left.
+TEST_F(ExportTest, EveryCopyReplacesTheWholeClipboard) {
+  const UINT privateFormat = ::RegisterClipboardFormatW(L"SpisatorTest.PrivateFormat");
+  ASSERT_NE(privateFormat, 0u);
+  for (const CopyAction& action : kCopyActions) {
+    SCOPED_TRACE(action.name);
+    test::ResetForm(form_);
+    Rows({u"a", u"b"});
+    form_.Edit1.SetText(u"; ");
+    HGLOBAL data = ::GlobalAlloc(GMEM_MOVEABLE, 4);
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    ::EmptyClipboard();
+    if (::SetClipboardData(privateFormat, data) == nullptr) ::GlobalFree(data);
+    ::CloseClipboard();
+    ASSERT_TRUE(::IsClipboardFormatAvailable(privateFormat));
+
+    action.start(form_);
+    test::Pump();
+
+    EXPECT_TRUE(test::MessageBoxes().shown.empty());
+    EXPECT_FALSE(::IsClipboardFormatAvailable(privateFormat));
+    EXPECT_EQ(Clipboard(), action.text);
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    for (UINT format = ::EnumClipboardFormats(0); format != 0;
+         format = ::EnumClipboardFormats(format)) {
+      EXPECT_TRUE(format == CF_UNICODETEXT || format == CF_TEXT || format == CF_OEMTEXT ||
+                  format == CF_LOCALE)
+          << "format " << format;
+    }
+    ::CloseClipboard();
+  }
 }
 
 }  // namespace
