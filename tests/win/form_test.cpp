@@ -24,6 +24,12 @@ std::u16string TextOf(HWND window) {
   return ui::FromWide(text);
 }
 
+// The style holds `bits`, and its type field (the bits of `typeMask`) is exactly the type in
+// `bits`: a push button's type is 0, so only the type field can tell it from a check box.
+bool HasStyle(DWORD style, DWORD bits, DWORD typeMask) {
+  return (style & (bits | typeMask)) == bits;
+}
+
 RECT ClientRectIn(HWND parent, HWND child) {
   RECT r{};
   ::GetWindowRect(child, &r);
@@ -45,6 +51,7 @@ TEST_F(FormTest, ControlsMatchTheTable) {
     RECT rect;  // left, top, right, bottom
     std::u16string text;
     DWORD styleBits;
+    DWORD typeMask;  // the type field that must equal the type in styleBits; 0: bits only
   };
   TForm1& f = form_;
   const Expected table[] = {
@@ -53,51 +60,70 @@ TEST_F(FormTest, ControlsMatchTheTable) {
        u"ListBox",
        {8, 8, 642, 364},
        u"",
-       LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY},
-      {"Button1", &f.Button1, u"Button", {8, 523, 83, 548}, u"Wczytaj", BS_PUSHBUTTON},
+       LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY,
+       0},
+      {"Button1", &f.Button1, u"Button", {8, 523, 83, 548}, u"Wczytaj", BS_PUSHBUTTON, BS_TYPEMASK},
       {"CheckBox1",
        &f.CheckBox1,
        u"Button",
        {8, 393, 169, 410},
        u"Pokaż foldery, inaczej pliki",
-       BS_AUTOCHECKBOX},
+       BS_AUTOCHECKBOX,
+       BS_TYPEMASK},
       {"CheckBox2",
        &f.CheckBox2,
        u"Button",
        {8, 416, 169, 433},
        u"Pokaż katalogi systemowe",
-       BS_AUTOCHECKBOX},
-      {"Button2", &f.Button2, u"Button", {89, 522, 164, 547}, u"Do schowka", BS_PUSHBUTTON},
-      {"Edit1", &f.Edit1, u"Edit", {8, 485, 248, 506}, u"", ES_AUTOHSCROLL},
-      {"Edit2", &f.Edit2, u"Edit", {254, 485, 494, 506}, u"", ES_AUTOHSCROLL},
+       BS_AUTOCHECKBOX,
+       BS_TYPEMASK},
+      {"Button2",
+       &f.Button2,
+       u"Button",
+       {89, 522, 164, 547},
+       u"Do schowka",
+       BS_PUSHBUTTON,
+       BS_TYPEMASK},
+      {"Edit1", &f.Edit1, u"Edit", {8, 485, 248, 506}, u"", ES_AUTOHSCROLL, 0},
+      {"Edit2", &f.Edit2, u"Edit", {254, 485, 494, 506}, u"", ES_AUTOHSCROLL, 0},
       {"CheckBox3",
        &f.CheckBox3,
        u"Button",
        {8, 439, 153, 456},
        u"Numeruj od początku",
-       BS_AUTOCHECKBOX},
-      {"Bevel1", &f.Bevel1, u"Static", {8, 514, 642, 516}, u"", SS_ETCHEDHORZ},
+       BS_AUTOCHECKBOX,
+       BS_TYPEMASK},
+      {"Bevel1", &f.Bevel1, u"Static", {8, 514, 642, 516}, u"", SS_ETCHEDHORZ, SS_TYPEMASK},
       {"CheckBox4",
        &f.CheckBox4,
        u"Button",
        {8, 462, 217, 479},
        u"Wstaw nazwę i zakończ tagiem < \\ a >",
-       BS_AUTOCHECKBOX},
+       BS_AUTOCHECKBOX,
+       BS_TYPEMASK},
       {"CheckBox5",
        &f.CheckBox5,
        u"Button",
        {254, 462, 473, 479},
        u".... i pomniejsz o rozszerzenie pliku",
-       BS_AUTOCHECKBOX},
-      {"Memo1", &f.Memo1, u"Edit", {508, 370, 642, 489}, u"", ES_MULTILINE | WS_VSCROLL},
+       BS_AUTOCHECKBOX,
+       BS_TYPEMASK},
+      {"Memo1", &f.Memo1, u"Edit", {508, 370, 642, 489}, u"", ES_MULTILINE | WS_VSCROLL, 0},
       {"CheckBox6",
        &f.CheckBox6,
        u"Button",
        {508, 493, 655, 510},
        u"Wyłączając rozszerzenie",
-       BS_AUTOCHECKBOX},
-      {"Bevel2", &f.Bevel2, u"Static", {500, 370, 502, 506}, u"", SS_ETCHEDVERT},
-      {"Button3", &f.Button3, u"Button", {170, 522, 245, 547}, u"Jako linię", BS_PUSHBUTTON},
+       BS_AUTOCHECKBOX,
+       BS_TYPEMASK},
+      {"Bevel2", &f.Bevel2, u"Static", {500, 370, 502, 506}, u"", SS_ETCHEDVERT, SS_TYPEMASK},
+      {"Button3",
+       &f.Button3,
+       u"Button",
+       {170, 522, 245, 547},
+       u"Jako linię",
+       BS_PUSHBUTTON,
+       BS_TYPEMASK},
   };
   for (const Expected& e : table) {
     SCOPED_TRACE(e.name);
@@ -112,9 +138,17 @@ TEST_F(FormTest, ControlsMatchTheTable) {
     EXPECT_EQ(r.bottom, e.rect.bottom);
     EXPECT_EQ(TextOf(window), e.text);
     const auto style = static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_STYLE));
-    EXPECT_EQ(style & e.styleBits, e.styleBits);
+    EXPECT_TRUE(HasStyle(style, e.styleBits, e.typeMask)) << std::hex << style;
     EXPECT_TRUE(style & WS_VISIBLE);
   }
+
+  // The check tells the kinds apart: a check box is no push button, a push button no check box.
+  const auto styleOf = [](const ui::TWinControl& c) {
+    return static_cast<DWORD>(::GetWindowLongPtrW(c.Handle(), GWL_STYLE));
+  };
+  EXPECT_FALSE(HasStyle(styleOf(f.CheckBox1), BS_PUSHBUTTON, BS_TYPEMASK));
+  EXPECT_FALSE(HasStyle(styleOf(f.Button1), BS_AUTOCHECKBOX, BS_TYPEMASK));
+  EXPECT_FALSE(HasStyle(styleOf(f.Bevel1), SS_ETCHEDVERT, SS_TYPEMASK));
 
   // The label sizes itself to its caption; the combo box is a list without free text.
   EXPECT_EQ(ClassOf(f.Label1.Handle()), u"Static");
