@@ -118,6 +118,7 @@ LRESULT CALLBACK TWinControl::ControlProc(HWND window, UINT msg, WPARAM wParam, 
         self->handle_ = nullptr;
         return ::CallWindowProcW(original, window, msg, wParam, lParam);
       default:
+        if (self->Withholds(msg, wParam)) return 0;
         self->Observe(msg, wParam, lParam);
         break;
     }
@@ -153,6 +154,11 @@ TWinControl::CreateParams TEdit::Params() const {
 TWinControl::CreateParams TMemo::Params() const {
   return {WC_EDITW, ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | ES_LEFT,
           WS_EX_CLIENTEDGE};
+}
+
+bool TMemo::Withholds(UINT msg, WPARAM wParam) const {
+  // The stock control posts WM_CLOSE to its parent for the key and the character alike.
+  return (msg == WM_KEYDOWN || msg == WM_CHAR) && wParam == VK_ESCAPE;
 }
 
 std::vector<std::u16string> TMemoLines::Lines() const {

@@ -74,6 +74,8 @@ class TWinControl : public TObject {
   virtual void AfterCreate() {}
   // Sees every message that reaches the control from outside, before the control does.
   virtual void Observe(UINT, WPARAM, LPARAM) {}
+  // True for a message that the control's own procedure must never see.
+  virtual bool Withholds(UINT, WPARAM) const { return false; }
   virtual void CaptionChanged() {}
   HFONT CurrentFont() const;
   int Dpi() const;
@@ -133,6 +135,8 @@ class TMemo final : public TEdit {
 
  protected:
   CreateParams Params() const override;
+  // A multi-line edit on a dialog-like form closes it on Esc; here Esc does nothing.
+  bool Withholds(UINT msg, WPARAM wParam) const override;
 };
 
 class TLabel final : public TWinControl {

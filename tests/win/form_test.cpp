@@ -324,6 +324,63 @@ TEST_F(FormTest, KeyboardMovesFocusTogglesAndPresses) {
   EXPECT_EQ(::GetFocus(), f.CheckBox6.Handle());
 }
 
+// Posts a key to `window` as the keyboard would, so that it reaches the window through the
+// application's loop and IsDialogMessageW.
+void PostKey(HWND window, WORD key) {
+  const UINT scan = ::MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
+  ::PostMessageW(window, WM_KEYDOWN, key, static_cast<LPARAM>(1 | (scan << 16)));
+  ::PostMessageW(window, WM_KEYUP, key, static_cast<LPARAM>(1 | (scan << 16) | 0xC0000000u));
+  for (int i = 0; i < 5; ++i) {
+    test::Pump();
+    ::Sleep(10);
+  }
+}
+
+TEST_F(FormTest, EscInAnEditDoesNothingAndTheCloseBoxStillAsks) {
+  TForm1& f = form_;
+  // Were the program asked to close, No keeps it for the other tests.
+  test::MessageBoxes().answer = IDNO;
+  ::SetForegroundWindow(f.Handle());
+  struct Case {
+    const char* name;
+    ui::TWinControl* edit;
+  };
+  struct Way {
+    const char* name;
+    void (*press)(HWND edit);
+  };
+  const Way ways[] = {{"pressed", [](HWND) { Press(VK_ESCAPE); }},
+                      {"posted", [](HWND edit) { PostKey(edit, VK_ESCAPE); }}};
+  for (const Case& c : {Case{"Edit1", &f.Edit1}, Case{"Edit2", &f.Edit2}, Case{"Memo1", &f.Memo1}})
+    for (const Way& way : ways) {
+      SCOPED_TRACE(std::string(c.name) + ", key " + way.name);
+      c.edit->SetText(u"abc");
+      ::SetFocus(c.edit->Handle());
+      test::Pump();
+      ASSERT_EQ(::GetFocus(), c.edit->Handle());
+
+      way.press(c.edit->Handle());
+      EXPECT_TRUE(test::MessageBoxes().shown.empty()) << "Esc asked to close the program";
+      EXPECT_TRUE(::IsWindowVisible(f.Handle()));
+      EXPECT_EQ(c.edit->Text(), u"abc");
+      EXPECT_EQ(::GetFocus(), c.edit->Handle());
+      test::MessageBoxes().shown.clear();
+    }
+
+  // Alt+F4 and the close box still ask, whatever has the focus.
+  ::SetFocus(f.Memo1.Handle());
+  test::Pump();
+  Key(VK_MENU, false);
+  Press(VK_F4);
+  Key(VK_MENU, true);
+  test::Pump();
+  EXPECT_EQ(test::MessageBoxes().shown.size(), 1u) << "Alt+F4";
+  ::SendMessageW(f.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  ASSERT_EQ(test::MessageBoxes().shown.size(), 2u) << "the close box";
+  EXPECT_EQ(test::MessageBoxes().shown[1].caption, u"Potwierdź zamknięcie programu");
+  EXPECT_TRUE(::IsWindowVisible(f.Handle()));
+}
+
 TEST_F(FormTest, CloseAsksAndNoKeepsEverything) {
   form_.Edit1.SetText(u"keep me");
   form_.ListBox1.Items.Add(u"row");
