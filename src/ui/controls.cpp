@@ -185,8 +185,9 @@ void TMemoLines::Clear() { const_cast<TWinControl&>(memo_).SetText(u""); }
 // --- label -------------------------------------------------------------------------------------
 
 TWinControl::CreateParams TLabel::Params() const {
-  // SS_NOTIFY lets the label see the mouse, for its hint; '&' stays an accelerator mark.
-  return {WC_STATICW, SS_LEFT | SS_NOTIFY, 0};
+  // SS_NOTIFY lets the label see the mouse, for its hint; '&' stays an accelerator mark. The
+  // label does not paint over the controls above it.
+  return {WC_STATICW, SS_LEFT | SS_NOTIFY | WS_CLIPSIBLINGS, 0};
 }
 
 void TLabel::AdjustSize() {

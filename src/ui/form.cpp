@@ -110,6 +110,11 @@ void TForm::ApplyTabOrder() {
     ::SetWindowPos(control->Handle(), after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     after = control->Handle();
   }
+  // A label lies beneath every other control: where its caption reaches one, it is clipped by it.
+  for (TWinControl* control : controls_)
+    if (dynamic_cast<TLabel*>(control) != nullptr)
+      ::SetWindowPos(control->Handle(), HWND_BOTTOM, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void TForm::AcceptDroppedFiles() { ::DragAcceptFiles(Handle(), TRUE); }

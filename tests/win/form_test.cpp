@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "support/app_fixture.h"
+#include "bitmap.h"
+#include "temp_folder.h"
 #include "ui/text_convert.h"
 
 namespace {
@@ -258,6 +260,54 @@ TEST_F(FormTest, LabelIsDrawnInDarkRedOnTheFormColour) {
   ::ReleaseDC(form_.Label1.Handle(), screen);
   EXPECT_GT(red, 20);
   EXPECT_GT(background, 20);
+}
+
+// What the screen shows in `control`'s window rectangle.
+void CopyFromScreen(const ui::TWinControl& control, test::Bitmap& into) {
+  RECT r{};
+  ::GetWindowRect(control.Handle(), &r);
+  HDC screen = ::GetDC(nullptr);
+  ::BitBlt(into.Dc(), 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
+  ::ReleaseDC(nullptr, screen);
+}
+
+TEST_F(FormTest, ALongPathInTheLabelStaysBeneathTheBevelAndTheMemo) {
+  const COLORREF labelRed = RGB(200, 0, 0);
+  test::TempFolder temp;
+  const std::u16string folder = temp / std::u16string(110, u'W');
+  temp.Folder(std::u16string(110, u'W'));
+  const auto dialog = form_.BrowseForFolder;
+  form_.BrowseForFolder = [&folder](BROWSEINFOW&) -> PIDLIST_ABSOLUTE {
+    return ::ILCreateFromPathW(ui::Wide(folder));
+  };
+  form_.Button1.Click();
+  form_.BrowseForFolder = dialog;
+  ASSERT_EQ(form_.Label1.Caption(), folder);
+  const RECT label = ClientRectIn(form_.Handle(), form_.Label1.Handle());
+  ASSERT_GT(label.right, ClientRectIn(form_.Handle(), form_.Memo1.Handle()).right)
+      << "the label reaches across the memo";
+
+  // The label paints last, as it does when its caption changes under a memo already drawn.
+  ::RedrawWindow(form_.Handle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  ::RedrawWindow(form_.Label1.Handle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  struct Case {
+    const char* name;
+    const ui::TWinControl* control;
+    int red;  // pixels of the label's colour expected at least (0: none at all)
+  };
+  for (const Case& c : {Case{"Label1", &form_.Label1, 100}, Case{"Bevel2", &form_.Bevel2, 0},
+                        Case{"Memo1", &form_.Memo1, 0}}) {
+    SCOPED_TRACE(c.name);
+    test::Bitmap shown(650, 140);
+    CopyFromScreen(*c.control, shown);
+    const int red = shown.Count(labelRed, RECT{0, 0, 650, 140});
+    if (c.red == 0)
+      EXPECT_EQ(red, 0);
+    else
+      EXPECT_GE(red, c.red);
+  }
 }
 
 TEST_F(FormTest, TabVisitsTheControlsInTheTablesOrder) {
