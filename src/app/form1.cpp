@@ -31,6 +31,9 @@ TForm1::TForm1(ui::TApplication* owner) : ui::TForm(owner) {
   ReversedSize.clear();
   JoinedLine.clear();
   CenterOnScreen(this);
+  // Centred by the client size, a large window can reach past the screen's edge or under the
+  // taskbar: its whole frame is kept in the work area.
+  MoveIntoWorkArea();
   SetColor(15456195);
   ClipboardObj = std::make_unique<ui::TClipboard>();
   SizeLabels = std::make_unique<ui::TStringList>();

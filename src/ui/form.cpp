@@ -16,7 +16,20 @@ constexpr DWORD kFormStyle =
 constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
 constexpr wchar_t kFormClass[] = L"SpisatorForm";
 
+// Along one axis: the start of a span of `size` from `start` moved into [areaStart, areaEnd).
+LONG MoveSpanInside(LONG start, LONG size, LONG areaStart, LONG areaEnd) {
+  return std::max(areaStart, std::min(start, areaEnd - size));
+}
+
 }  // namespace
+
+RECT MoveInside(const RECT& frame, const RECT& area) {
+  const LONG width = frame.right - frame.left;
+  const LONG height = frame.bottom - frame.top;
+  const LONG left = MoveSpanInside(frame.left, width, area.left, area.right);
+  const LONG top = MoveSpanInside(frame.top, height, area.top, area.bottom);
+  return RECT{left, top, left + width, top + height};
+}
 
 TForm::TForm(TApplication* owner) : owner_(owner) {
   Font.Name = u"Tahoma";
@@ -80,6 +93,18 @@ void TForm::SetDesignClientSize(int width, int height) {
   ::AdjustWindowRectExForDpi(&r, kFormStyle, FALSE, kFormExStyle, static_cast<UINT>(dpi_));
   ::SetWindowPos(Handle(), nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::MoveIntoWorkArea() {
+  RECT frame{};
+  ::GetWindowRect(Handle(), &frame);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  if (!::GetMonitorInfoW(::MonitorFromWindow(Handle(), MONITOR_DEFAULTTONEAREST), &monitor)) return;
+  const RECT placed = MoveInside(frame, monitor.rcWork);
+  if (placed.left != frame.left || placed.top != frame.top)
+    ::SetWindowPos(Handle(), nullptr, placed.left, placed.top, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm::SetColor(TColor color) {

@@ -17,6 +17,10 @@ namespace ui {
 
 class TApplication;
 
+// `frame` moved the least distance that puts it inside `area`; along an axis where it is larger
+// than the area, it starts at the area's start.
+RECT MoveInside(const RECT& frame, const RECT& area);
+
 class TForm : public Window {
  public:
   explicit TForm(TApplication* owner);
@@ -37,6 +41,8 @@ class TForm : public Window {
   int ClientHeight() const;
   // Sets the client area from a size in pixels at 96 DPI, scaled to the window's DPI.
   void SetDesignClientSize(int width, int height);
+  // Moves the window so that its whole frame lies in the work area of the monitor it is on.
+  void MoveIntoWorkArea();
 
   TColor Color() const { return color_; }
   void SetColor(TColor color);

@@ -244,6 +244,48 @@ TEST_F(FormTest, WindowHasItsCaptionSizeBorderColourFontAndPlace) {
   EXPECT_EQ(form_.Label1.Font.Color, 200u);
 }
 
+TEST_F(FormTest, AWindowPartlyOffTheWorkAreaIsMovedBackIntoIt) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  ASSERT_TRUE(
+      ::GetMonitorInfoW(::MonitorFromWindow(form_.Handle(), MONITOR_DEFAULTTONEAREST), &monitor));
+  const RECT work = monitor.rcWork;
+  RECT frame{};
+  ::GetWindowRect(form_.Handle(), &frame);
+  const LONG width = frame.right - frame.left;
+  const LONG height = frame.bottom - frame.top;
+  struct Case {
+    const char* name;
+    POINT from;
+    POINT expected;
+  };
+  const Case cases[] = {
+      {"inside stays", {work.left + 20, work.top + 30}, {work.left + 20, work.top + 30}},
+      {"above the top", {work.left + 20, work.top - 40}, {work.left + 20, work.top}},
+      {"below the bottom",
+       {work.left + 20, work.bottom - height / 2},
+       {work.left + 20, work.bottom - height}},
+      {"left of the left edge", {work.left - 100, work.top + 30}, {work.left, work.top + 30}},
+      {"past the right edge",
+       {work.right - width / 2, work.top + 30},
+       {work.right - width, work.top + 30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form_.SetLeft(c.from.x);
+    form_.SetTop(c.from.y);
+    form_.MoveIntoWorkArea();
+    EXPECT_EQ(form_.Left(), c.expected.x);
+    EXPECT_EQ(form_.Top(), c.expected.y);
+  }
+
+  // Back where the program starts: centred, and inside already.
+  TForm1::CenterOnScreen(&form_);
+  form_.MoveIntoWorkArea();
+  EXPECT_EQ(form_.Left(), ::GetSystemMetrics(SM_CXSCREEN) / 2 - 650 / 2);
+  EXPECT_EQ(form_.Top(), ::GetSystemMetrics(SM_CYSCREEN) / 2 - 555 / 2);
+}
+
 TEST_F(FormTest, LabelIsDrawnInDarkRedOnTheFormColour) {
   form_.Label1.SetCaption(u"WWWWWWWW");
   ::RedrawWindow(form_.Handle(), nullptr, nullptr,

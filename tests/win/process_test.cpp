@@ -1,5 +1,6 @@
 // The real spisator.exe in its own processes: one instance per session, the close confirmation
-// answered in the real message box, the exit status, and the window at 150 % DPI.
+// answered in the real message box, the exit status, the window at 150 % DPI, and its place in
+// the work area at 100, 175 and 200 %.
 #include <windows.h>
 
 #include <chrono>
@@ -192,6 +193,64 @@ TEST(ProcessTest, TheProgramEndsWithATestThatDies) {
     EXPECT_TRUE(ended) << "the program outlived the test that started it";
     if (!ended) ::TerminateProcess(program, 1);  // so that later starts are first ones again
     ::CloseHandle(program);
+  }
+}
+
+// The window's frame along one axis of the work area: [start, end) against [areaStart, areaEnd).
+void ExpectInside(const char* axis, LONG start, LONG end, LONG areaStart, LONG areaEnd) {
+  SCOPED_TRACE(axis);
+  if (end - start <= areaEnd - areaStart) {
+    EXPECT_GE(start, areaStart);
+    EXPECT_LE(end, areaEnd);
+  } else {
+    EXPECT_EQ(start, areaStart) << "a frame larger than the work area starts at its edge";
+  }
+}
+
+// At 200 % on 1920 x 1080 the centred frame starts above the screen. Under Wine on a bare X
+// server the work area is the whole screen (there is no taskbar), so at 175 % the frame fits and
+// must stay centred; the taskbar's share of the work area is tested with MoveInside's cases.
+TEST(ProcessTest, TheWholeFrameStartsInTheWorkArea) {
+  struct Case {
+    const char* name;
+    DWORD dpi;
+  };
+  for (const Case& c : {Case{"100 %", 96}, Case{"175 %", 168}, Case{"200 %", 192}}) {
+    SCOPED_TRACE(c.name);
+    DpiSetting dpi(c.dpi);
+    Program program;
+    ASSERT_TRUE(program.Started());
+    HWND window = program.MainWindow();
+    ASSERT_NE(window, nullptr);
+    RECT client{};
+    ::GetClientRect(window, &client);
+    ASSERT_EQ(client.right, ::MulDiv(650, static_cast<int>(c.dpi), 96)) << "the DPI took effect";
+    RECT frame{};
+    ::GetWindowRect(window, &frame);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    ASSERT_TRUE(::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor));
+    const RECT work = monitor.rcWork;
+    ExpectInside("horizontal", frame.left, frame.right, work.left, work.right);
+    ExpectInside("vertical", frame.top, frame.bottom, work.top, work.bottom);
+
+    // Along an axis where the centred frame fits already, the centring stands: 635, 263 at
+    // 100 % on 1920 x 1080.
+    const LONG centredLeft = ::GetSystemMetrics(SM_CXSCREEN) / 2 - client.right / 2;
+    const LONG centredTop = ::GetSystemMetrics(SM_CYSCREEN) / 2 - client.bottom / 2;
+    const LONG width = frame.right - frame.left;
+    const LONG height = frame.bottom - frame.top;
+    if (centredLeft >= work.left && centredLeft + width <= work.right) {
+      EXPECT_EQ(frame.left, centredLeft);
+    }
+    if (centredTop >= work.top && centredTop + height <= work.bottom) {
+      EXPECT_EQ(frame.top, centredTop);
+    }
+    if (c.dpi == 96 && ::GetSystemMetrics(SM_CXSCREEN) == 1920 &&
+        ::GetSystemMetrics(SM_CYSCREEN) == 1080) {
+      EXPECT_EQ(frame.left, 635);
+      EXPECT_EQ(frame.top, 263);
+    }
   }
 }
 

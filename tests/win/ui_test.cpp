@@ -1,5 +1,5 @@
-// Pieces of the UI layer whose rules the program relies on: the compact string list and the
-// lines of a memo.
+// Pieces of the UI layer whose rules the program relies on: the compact string list, the lines
+// of a memo, and a window kept inside a work area.
 #include <string>
 #include <vector>
 
@@ -10,6 +10,7 @@
 #include "support/app_fixture.h"
 #include "resources.h"
 #include "ui/exception.h"
+#include "ui/form.h"
 #include "ui/strings.h"
 
 namespace {
@@ -68,6 +69,39 @@ TEST(MemoLinesTest, CountsLinesAsTheUserSeesThem) {
     EXPECT_EQ(form.Memo1.Lines.Lines(), c.lines);
   }
   form.Memo1.SetText(u"");
+}
+
+TEST(MoveInsideTest, MovesTheLeastDistanceIntoTheArea) {
+  // A 1300 x 700 frame against work areas with a taskbar on each side, and a second monitor left
+  // of the primary one.
+  struct Case {
+    const char* name;
+    RECT frame;
+    RECT area;
+    POINT expected;  // top-left corner afterwards
+  };
+  const Case cases[] = {
+      {"inside stays", {310, 100, 1610, 800}, {0, 0, 1920, 1040}, {310, 100}},
+      {"under a bottom taskbar", {310, 400, 1610, 1100}, {0, 0, 1920, 1040}, {310, 340}},
+      {"above the top edge", {310, -15, 1610, 685}, {0, 0, 1920, 1040}, {310, 0}},
+      {"under a top taskbar", {310, 10, 1610, 710}, {0, 40, 1920, 1080}, {310, 40}},
+      {"under a left taskbar", {20, 100, 1320, 800}, {60, 0, 1920, 1080}, {60, 100}},
+      {"past the right edge", {700, 100, 2000, 800}, {0, 0, 1920, 1080}, {620, 100}},
+      {"taller than the area", {310, -15, 1610, 1109}, {0, 0, 1920, 1040}, {310, 0}},
+      {"wider and taller than the area", {-50, -50, 1350, 750}, {0, 0, 1024, 728}, {0, 0}},
+      {"on a monitor left of the primary",
+       {-1300, 500, 0, 1200},
+       {-1920, 0, 0, 1040},
+       {-1300, 340}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RECT moved = ui::MoveInside(c.frame, c.area);
+    EXPECT_EQ(moved.left, c.expected.x);
+    EXPECT_EQ(moved.top, c.expected.y);
+    EXPECT_EQ(moved.right - moved.left, c.frame.right - c.frame.left) << "the size stays";
+    EXPECT_EQ(moved.bottom - moved.top, c.frame.bottom - c.frame.top);
+  }
 }
 
 TEST(ResourceCountTest, CountersSeeWhatIsMadeAndFreed) {
