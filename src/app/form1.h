@@ -92,11 +92,15 @@ class TForm1 final : public ui::TForm {
   static void SetHintSize(int width, int height);
   static int MeasureCaptionWidth(ui::TForm* owner, const std::u16string& text);
 
-  // Stand-ins for what a test cannot drive: the modal folder dialog and the system sound.
+  // Stand-ins for what a test cannot drive: the modal folder dialog, the system sound and the
+  // high-contrast setting.
   std::function<PIDLIST_ABSOLUTE(BROWSEINFOW&)> BrowseForFolder = [](BROWSEINFOW& info) {
     return ::SHBrowseForFolderW(&info);
   };
   std::function<void(UINT)> Beep = [](UINT type) { ::MessageBeep(type); };
+  // Whether a high-contrast theme is on; Wine cannot switch the setting (SPI_SETHIGHCONTRAST).
+  std::function<bool()> HighContrast = &TForm1::SystemHighContrast;
+  static bool SystemHighContrast();
 
  private:
   void InitializeComponent();

@@ -12,17 +12,39 @@ constexpr ui::TColor kSelectedText = 46080;     // 0, 180, 0
 constexpr ui::TColor kBadge = 56320;            // 0, 220, 0
 constexpr ui::TColor kBadgeHighlight = 220;     // 220, 0, 0
 
+// The entry text's colours and a selected row's fill. Under high contrast the window colour can
+// be black, so the entry takes the system's text and highlight colours instead of fixed ones.
+struct EntryColours {
+  ui::TColor text;
+  ui::TColor selectedFill;
+  ui::TColor selectedText;
+};
+
+EntryColours EntryColoursFor(bool highContrast) {
+  if (!highContrast) return {kEntryText, kSelectedFill, kSelectedText};
+  return {::GetSysColor(COLOR_WINDOWTEXT), ::GetSysColor(COLOR_HIGHLIGHT),
+          ::GetSysColor(COLOR_HIGHLIGHTTEXT)};
+}
+
 }  // namespace
+
+bool TForm1::SystemHighContrast() {
+  HIGHCONTRASTW setting{};
+  setting.cbSize = sizeof(setting);
+  return ::SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(setting), &setting, 0) &&
+         (setting.dwFlags & HCF_HIGHCONTRASTON) != 0;
+}
 
 void TForm1::ListBox1DrawItem(ui::TWinControl*, int index, const ui::TRect& rect, unsigned state) {
   ui::TCanvas& canvas = *ListBox1.Canvas();
   const int dpi = canvas.Dpi();
   const auto px = [dpi](int designPixels) { return ui::Scale(designPixels, dpi); };
 
-  canvas.Font.Color = kEntryText;
+  const EntryColours entry = EntryColoursFor(HighContrast());
+  canvas.Font.Color = entry.text;
   if (state & ui::odSelected) {
-    canvas.Brush.Color = kSelectedFill;
-    canvas.Font.Color = kSelectedText;
+    canvas.Brush.Color = entry.selectedFill;
+    canvas.Font.Color = entry.selectedText;
   }
   canvas.FillRect(rect);
   canvas.Font.Style = ui::fsBold;

@@ -1,7 +1,9 @@
 // Rows painted into a bitmap through the same code the list uses on screen.
 #include <windows.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -172,6 +174,108 @@ TEST_F(PaintTest, PaintingLeaksNoGdiObjects) {
   paintMany(10000);
   EXPECT_EQ(test::GdiObjects(), after100);
   EXPECT_LE(form_.Fonts().Size(), 4u) << "one font per description";
+}
+
+// System colours set for one test and put back afterwards.
+class SystemColours {
+ public:
+  SystemColours(std::vector<int> elements, std::vector<COLORREF> colours)
+      : elements_(std::move(elements)) {
+    for (int element : elements_) saved_.push_back(::GetSysColor(element));
+    ok_ = ::SetSysColors(static_cast<int>(elements_.size()), elements_.data(), colours.data()) != 0;
+  }
+  ~SystemColours() {
+    ::SetSysColors(static_cast<int>(elements_.size()), elements_.data(), saved_.data());
+  }
+  SystemColours(const SystemColours&) = delete;
+  SystemColours& operator=(const SystemColours&) = delete;
+  bool Ok() const { return ok_; }
+
+ private:
+  std::vector<int> elements_;
+  std::vector<COLORREF> saved_;
+  bool ok_ = false;
+};
+
+// High contrast switched on or off for one test: the system's own setting where it can be set;
+// Wine cannot set it (SPI_SETHIGHCONTRAST fails there), so the program's view of it is set instead.
+class HighContrastSetting {
+ public:
+  HighContrastSetting(TForm1& form, bool on) : form_(form), saved_(form.HighContrast) {
+    saved_setting_.cbSize = sizeof(saved_setting_);
+    if (!::SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(saved_setting_), &saved_setting_, 0))
+      return;
+    HIGHCONTRASTW setting = saved_setting_;
+    setting.dwFlags = on ? setting.dwFlags | HCF_HIGHCONTRASTON
+                         : setting.dwFlags & ~static_cast<DWORD>(HCF_HIGHCONTRASTON);
+    system_ = ::SystemParametersInfoW(SPI_SETHIGHCONTRAST, sizeof(setting), &setting, 0) != 0;
+    if (!system_) form_.HighContrast = [on] { return on; };
+  }
+  ~HighContrastSetting() {
+    if (system_)
+      ::SystemParametersInfoW(SPI_SETHIGHCONTRAST, sizeof(saved_setting_), &saved_setting_, 0);
+    form_.HighContrast = saved_;
+  }
+  HighContrastSetting(const HighContrastSetting&) = delete;
+  HighContrastSetting& operator=(const HighContrastSetting&) = delete;
+
+ private:
+  TForm1& form_;
+  std::function<bool()> saved_;
+  HIGHCONTRASTW saved_setting_{};
+  bool system_ = false;
+};
+
+TEST_F(PaintTest, HighContrastPaintsTheEntryInTheSystemsColours) {
+  // A dark theme: black window, white text, cyan highlight with black text.
+  constexpr COLORREF kWindow = RGB(0, 0, 0);
+  constexpr COLORREF kWindowText = RGB(255, 255, 255);
+  constexpr COLORREF kHighlight = RGB(26, 235, 255);
+  constexpr COLORREF kHighlightText = RGB(0, 0, 0);
+  SystemColours dark({COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT},
+                     {kWindow, kWindowText, kHighlight, kHighlightText});
+  ASSERT_TRUE(dark.Ok());
+  ASSERT_EQ(::GetSysColor(COLOR_WINDOW), kWindow);
+
+  // The program reads the system's setting unless a test sets it.
+  HIGHCONTRASTW system{};
+  system.cbSize = sizeof(system);
+  ASSERT_TRUE(::SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(system), &system, 0));
+  EXPECT_EQ(form_.HighContrast(), (system.dwFlags & HCF_HIGHCONTRASTON) != 0);
+
+  AddRow(u"MMMMMMMM.txt", u"3.20 (MB)");
+  form_.ComboBox1.SetItemIndex(3);
+  struct Case {
+    const char* name;
+    bool highContrast;
+    unsigned state;
+    COLORREF fill;
+    COLORREF text;
+    COLORREF notText;  // a colour the entry text must not have
+  };
+  const Case cases[] = {
+      {"high contrast", true, 0, kWindow, kWindowText, kSelectedText},
+      {"high contrast, selected", true, ui::odSelected, kHighlight, kHighlightText, kSelectedText},
+      // Black on black, as the colours say, when high contrast is off.
+      {"no high contrast", false, 0, kWindow, kBlack, kWindowText},
+      {"no high contrast, selected", false, ui::odSelected, kSelectedFill, kSelectedText,
+       kHighlightText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HighContrastSetting contrast(form_, c.highContrast);
+    ASSERT_EQ(form_.HighContrast(), c.highContrast);
+    bitmap_.Fill(RGB(1, 2, 3));
+    Paint(0, c.state);
+    EXPECT_EQ(bitmap_.At(0, 0), c.fill);
+    EXPECT_EQ(bitmap_.At(kWidth - 1, kRow - 1), c.fill);
+    if (c.text != c.fill) {
+      EXPECT_GT(bitmap_.Count(c.text, Text()), 20);
+      EXPECT_GE(bitmap_.Bounds(c.text, Text()).left, 10) << "the entry text, not the fill";
+    }
+    EXPECT_EQ(bitmap_.Count(c.notText, Text()), 0);
+    EXPECT_GT(bitmap_.Count(kRed, Badge()), 5) << "the badge keeps its colours";
+  }
 }
 
 }  // namespace
