@@ -7,15 +7,11 @@ namespace spisator::core {
 
 namespace {
 
-char16_t LowerUnit(char16_t unit) {
-  return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
-}
-
 // LowerCase(text) == lowerTarget without building the folded copy; runs once or more per entry.
 bool EqualsIgnoringAsciiCase(std::u16string_view text, std::u16string_view lowerTarget) {
   if (text.size() != lowerTarget.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (LowerUnit(text[i]) != lowerTarget[i]) return false;
+    if (LowerCaseUnit(text[i]) != lowerTarget[i]) return false;
   }
   return true;
 }

@@ -1,20 +1,8 @@
 #include "core/size_label.h"
 
+#include "core/text.h"
+
 namespace spisator::core {
-
-namespace {
-
-void AppendDecimal(std::u16string& out, std::uint64_t value) {
-  char16_t digits[20];
-  std::size_t count = 0;
-  do {
-    digits[count++] = static_cast<char16_t>(u'0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (count > 0) out.push_back(digits[--count]);
-}
-
-}  // namespace
 
 std::u16string FormatSizeLabel(std::uint64_t size, std::u16string_view decimalSeparator) {
   if (size == 0) return std::u16string(kNoSizeLabel);

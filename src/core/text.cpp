@@ -6,17 +6,13 @@ namespace spisator::core {
 
 std::u16string UpperCase(std::u16string_view text) {
   std::u16string result(text);
-  for (char16_t& unit : result) {
-    if (unit >= u'a' && unit <= u'z') unit = static_cast<char16_t>(unit - u'a' + u'A');
-  }
+  for (char16_t& unit : result) unit = UpperCaseUnit(unit);
   return result;
 }
 
 std::u16string LowerCase(std::u16string_view text) {
   std::u16string result(text);
-  for (char16_t& unit : result) {
-    if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit - u'A' + u'a');
-  }
+  for (char16_t& unit : result) unit = LowerCaseUnit(unit);
   return result;
 }
 
@@ -31,20 +27,24 @@ std::u16string ReverseText(std::u16string_view text) {
   return std::u16string(text.rbegin(), text.rend());
 }
 
-std::u16string IntToText(int value) {
-  // Unsigned magnitude, so INT_MIN does not overflow when negated.
-  unsigned int magnitude =
-      value < 0 ? 0u - static_cast<unsigned int>(value) : static_cast<unsigned int>(value);
-  char16_t digits[16];
+void AppendDecimal(std::u16string& out, std::uint64_t value) {
+  char16_t digits[20];  // 2^64 - 1 has 20 digits
   std::size_t count = 0;
   do {
-    digits[count++] = static_cast<char16_t>(u'0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
+    digits[count++] = static_cast<char16_t>(u'0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count > 0) out.push_back(digits[--count]);
+}
+
+std::u16string IntToText(int value) {
+  // Unsigned magnitude, so INT_MIN does not overflow when negated.
+  const unsigned int magnitude =
+      value < 0 ? 0u - static_cast<unsigned int>(value) : static_cast<unsigned int>(value);
   std::u16string result;
-  result.reserve(count + 1);
+  result.reserve(11);  // "-2147483648"
   if (value < 0) result.push_back(u'-');
-  while (count > 0) result.push_back(digits[--count]);
+  AppendDecimal(result, magnitude);
   return result;
 }
 

@@ -1,6 +1,7 @@
 #include "core/text.h"
 
 #include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ TEST(CaseFolding, FoldsAsciiLettersOnly) {
   for (const FoldCase& c : cases) {
     EXPECT_EQ(UpperCase(c.text), c.upper) << c.name;
     EXPECT_EQ(LowerCase(c.text), c.lower) << c.name;
+    for (std::size_t i = 0; i < c.text.size(); ++i) {
+      EXPECT_EQ(UpperCaseUnit(c.text[i]), c.upper[i]) << c.name << ", unit " << i;
+      EXPECT_EQ(LowerCaseUnit(c.text[i]), c.lower[i]) << c.name << ", unit " << i;
+    }
   }
 }
 
@@ -74,6 +79,27 @@ TEST(ReverseText, ReversesCodeUnits) {
        u"a"},
   };
   for (const auto& c : cases) EXPECT_EQ(ReverseText(c.text), c.reversed) << c.name;
+}
+
+TEST(AppendDecimal, AppendsUnsignedDecimalWithoutPadding) {
+  const struct {
+    const char* name;
+    std::u16string before;
+    std::uint64_t value;
+    std::u16string after;
+  } cases[] = {
+      {"zero", u"", 0, u"0"},
+      {"one digit", u"", 7, u"7"},
+      {"ten", u"", 10, u"10"},
+      {"after text", u"size ", 1023, u"size 1023"},
+      {"32-bit limit", u"", 4294967295u, u"4294967295"},
+      {"largest", u"", UINT64_MAX, u"18446744073709551615"},
+  };
+  for (const auto& c : cases) {
+    std::u16string text = c.before;
+    AppendDecimal(text, c.value);
+    EXPECT_EQ(text, c.after) << c.name;
+  }
 }
 
 TEST(IntToText, WritesSignedDecimalWithoutPadding) {
