@@ -9,7 +9,7 @@ constexpr std::u16string_view kLineEnd = u"\r\n";
 // Each row is read once (reading may be what costs, as from a list control); the text grows
 // geometrically, so the copying stays linear in its length.
 std::u16string JoinWith(std::size_t rowCount, const RowReader& row, std::u16string_view between,
-                        std::u16string_view after, std::size_t expectedLength = 0) {
+                        std::u16string_view after, std::size_t expectedLength) {
   std::u16string text;
   text.reserve(expectedLength);
   for (std::size_t i = 0; i < rowCount; ++i) {
@@ -35,8 +35,9 @@ std::u16string JoinRows(const std::vector<std::u16string>& rows, std::u16string_
   return JoinRows(rows.size(), ReaderOf(rows), separator);
 }
 
-std::u16string JoinRowsAsLines(std::size_t rowCount, const RowReader& row) {
-  return JoinWith(rowCount, row, {}, kLineEnd);
+std::u16string JoinRowsAsLines(std::size_t rowCount, const RowReader& row,
+                               std::size_t expectedLength) {
+  return JoinWith(rowCount, row, {}, kLineEnd, expectedLength);
 }
 
 std::u16string JoinRowsAsLines(const std::vector<std::u16string>& rows) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/join.h"
 #include "ui/exception.h"
 #include "ui/form.h"
 #include "ui/text_convert.h"
@@ -40,15 +41,11 @@ void TListBoxStrings::Add(std::u16string_view text) {
 
 // Every row followed by CR LF, the text allocated once.
 std::u16string TListBoxStrings::Text() const {
-  const int count = Count();
-  std::u16string text;
-  text.reserve(list_.textLength_ + 2 * static_cast<std::size_t>(count));
+  const auto count = static_cast<std::size_t>(std::max(Count(), 0));
   std::u16string row;
-  for (int i = 0; i < count; ++i) {
-    text.append(Read(i, row));
-    text.append(u"\r\n");
-  }
-  return text;
+  return spisator::core::JoinRowsAsLines(
+      count, [&](std::size_t i) { return Read(static_cast<int>(i), row); },
+      list_.textLength_ + 2 * count);
 }
 
 void TListBoxStrings::Clear() { ::SendMessageW(list_.Handle(), LB_RESETCONTENT, 0, 0); }

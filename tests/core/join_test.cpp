@@ -73,5 +73,19 @@ TEST(JoinRowsAsLines, EndsEveryRowWithCrLf) {
   }
 }
 
+// The length hint only sizes the first allocation: too small, exact or too large, the text is
+// the same, and the text has room for at least the hint.
+TEST(JoinRowsAsLines, TakesALengthHint) {
+  const std::vector<std::u16string> rows = {u"1.50 (KB)", u"", u"N\\A"};
+  const std::u16string joined = u"1.50 (KB)\r\n\r\nN\\A\r\n";
+  for (const std::size_t hint :
+       {std::size_t{0}, std::size_t{3}, joined.size(), std::size_t{4096}}) {
+    ScratchReader scratch(rows);
+    const std::u16string text = JoinRowsAsLines(rows.size(), scratch.Reader(), hint);
+    EXPECT_EQ(text, joined) << "hint " << hint;
+    EXPECT_GE(text.capacity(), hint) << "hint " << hint;
+  }
+}
+
 }  // namespace
 }  // namespace spisator::core
