@@ -7,6 +7,7 @@
 #include "ui/form.h"
 #include "ui/handle.h"
 #include "ui/text_convert.h"
+#include "ui/window.h"
 
 namespace ui {
 
@@ -69,12 +70,7 @@ void TWinControl::UpdateBounds(int dpi) {
 void TWinControl::FontChanged() { UpdateBounds(Dpi()); }
 
 std::u16string TWinControl::Caption() const {
-  if (handle_ == nullptr) return caption_;
-  const int length = ::GetWindowTextLengthW(handle_);
-  std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
-  const int copied = ::GetWindowTextW(handle_, reinterpret_cast<wchar_t*>(text.data()), length + 1);
-  text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
-  return text;
+  return handle_ != nullptr ? WindowText(handle_) : caption_;
 }
 
 void TWinControl::SetCaption(std::u16string_view text) {

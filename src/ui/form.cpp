@@ -41,14 +41,7 @@ TForm::TForm(TApplication* owner) : owner_(owner) {
 
 TForm::~TForm() = default;
 
-std::u16string TForm::Caption() const {
-  const int length = ::GetWindowTextLengthW(Handle());
-  std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
-  const int copied =
-      ::GetWindowTextW(Handle(), reinterpret_cast<wchar_t*>(text.data()), length + 1);
-  text.resize(static_cast<std::size_t>(copied));
-  return text;
-}
+std::u16string TForm::Caption() const { return WindowText(Handle()); }
 
 void TForm::SetCaption(std::u16string_view caption) {
   std::u16string text(caption);

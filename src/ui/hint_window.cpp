@@ -36,14 +36,7 @@ void THintWindow::SetColor(TColor color) {
   ::InvalidateRect(Handle(), nullptr, TRUE);
 }
 
-std::u16string THintWindow::Caption() const {
-  const int length = ::GetWindowTextLengthW(Handle());
-  std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
-  const int copied =
-      ::GetWindowTextW(Handle(), reinterpret_cast<wchar_t*>(text.data()), length + 1);
-  text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
-  return text;
-}
+std::u16string THintWindow::Caption() const { return WindowText(Handle()); }
 
 TRect THintWindow::CalcHintRect(int maxWidth, const std::u16string& hint, void*) {
   WindowDc screen(nullptr);

@@ -67,6 +67,14 @@ LRESULT CALLBACK Window::WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM
   return message.Result;
 }
 
+std::u16string WindowText(HWND window) {
+  const int length = ::GetWindowTextLengthW(window);
+  std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
+  const int copied = ::GetWindowTextW(window, reinterpret_cast<wchar_t*>(text.data()), length + 1);
+  text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
+  return text;
+}
+
 int WindowDpi(HWND window) {
   if (window != nullptr) {
     const UINT dpi = ::GetDpiForWindow(window);

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "ui/types.h"
 
 namespace ui {
@@ -34,6 +36,9 @@ class Window : public TObject {
   static LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
   HWND handle_ = nullptr;
 };
+
+// The text of a window (a caption, an edit control's contents); empty when it has none.
+std::u16string WindowText(HWND window);
 
 // The DPI of a window, or of the system before the window exists.
 int WindowDpi(HWND window);

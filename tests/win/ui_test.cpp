@@ -1,5 +1,6 @@
 // Pieces of the UI layer whose rules the program relies on: the compact string list, the lines
-// of a memo, and a window kept inside a work area.
+// of a memo, a window kept inside a work area, and the text of a window.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "ui/exception.h"
 #include "ui/form.h"
 #include "ui/strings.h"
+#include "ui/text_convert.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -102,6 +105,40 @@ TEST(MoveInsideTest, MovesTheLeastDistanceIntoTheArea) {
     EXPECT_EQ(moved.right - moved.left, c.frame.right - c.frame.left) << "the size stays";
     EXPECT_EQ(moved.bottom - moved.top, c.frame.bottom - c.frame.top);
   }
+}
+
+TEST(WindowTextTest, ReadsTheWholeTextOfAWindow) {
+  struct Case {
+    const char* name;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"empty", u""},
+      {"caption", u"Wczytaj"},
+      {"Polish letters and a surrogate pair", u"Pokaż foldery 🐢"},
+      {"line breaks kept", u"txt\r\npdf\r\n"},
+      // Longer than any fixed buffer: the length is asked first.
+      {"long text", std::u16string(5000, u'x') + u"end"},
+  };
+  const struct {
+    const char* name;
+    const wchar_t* className;
+    DWORD style;
+  } kinds[] = {{"static", L"STATIC", SS_LEFT},
+               // Without word wrap: a 10-pixel edit would break the long text into 5000 lines.
+               {"multi-line edit", L"EDIT", ES_MULTILINE | ES_AUTOHSCROLL}};
+  for (const auto& kind : kinds) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << " in a " << kind.name);
+      const std::unique_ptr<HWND__, decltype(&::DestroyWindow)> window(
+          ::CreateWindowExW(0, kind.className, ui::Wide(c.text), WS_POPUP | kind.style, 0, 0, 10,
+                            10, nullptr, nullptr, nullptr, nullptr),
+          &::DestroyWindow);
+      ASSERT_NE(window, nullptr);
+      EXPECT_EQ(ui::WindowText(window.get()), c.text);
+    }
+  }
+  EXPECT_EQ(ui::WindowText(nullptr), u"") << "no window has no text";
 }
 
 TEST(ResourceCountTest, CountersSeeWhatIsMadeAndFreed) {
