@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -370,29 +371,29 @@ std::vector<ExpectedRow> ExpectedRows(const Case& c) {
   return rows;
 }
 
-// An independent label: exact rational arithmetic, rounding half up (sizes are positive).
+// An independent label. The unit is found by stepping through the powers of 1024 for as long as
+// the next one still fits in the size (no bound of the implementation is restated); the quotient
+// by it is then rounded half up in exact rational arithmetic (sizes are positive).
 std::u16string ReferenceLabel(std::uint64_t size, std::u16string_view separator) {
   __extension__ typedef unsigned __int128 Wide;
+  static constexpr std::u16string_view kUnitNames[] = {u" (B)", u" (KB)", u" (MB)", u" (GB)"};
   if (size == 0) return std::u16string(kNoSize);
-  if (size < 1024) return Decimal(size) + u" (B)";
-  int shift = 30;
-  std::u16string_view unit = u" (GB)";
-  if (size < (std::uint64_t{1} << 20)) {
-    shift = 10;
-    unit = u" (KB)";
-  } else if (size < (std::uint64_t{1} << 30)) {
-    shift = 20;
-    unit = u" (MB)";
+  std::size_t unit = 0;
+  Wide divisor = 1;  // 1024 to the power `unit`
+  while (unit + 1 < std::size(kUnitNames) && divisor * 1024 <= size) {
+    divisor *= 1024;
+    ++unit;
   }
-  // round(size * 100 / 2^shift) = floor((2 * size * 100 + 2^shift) / 2^(shift + 1))
-  const Wide hundredths = (Wide{size} * 200 + (Wide{1} << shift)) / (Wide{1} << (shift + 1));
+  if (unit == 0) return Decimal(size) + std::u16string(kUnitNames[0]);
+  // round(size * 100 / divisor) = floor((2 * size * 100 + divisor) / (2 * divisor))
+  const Wide hundredths = (Wide{size} * 200 + divisor) / (divisor * 2);
   const std::uint64_t whole = static_cast<std::uint64_t>(hundredths / 100);
   const unsigned fraction = static_cast<unsigned>(hundredths % 100);
   std::u16string label = Decimal(whole);
   label += separator;
   label.push_back(static_cast<char16_t>(u'0' + fraction / 10));
   label.push_back(static_cast<char16_t>(u'0' + fraction % 10));
-  label += unit;
+  label += kUnitNames[unit];
   return label;
 }
 
