@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# Builds both configurations and runs every test: the core natively and under ASan/UBSan, then the
-# Windows build (program, UI and core tests) under Wine on a virtual display.
+# Checks the formatting, then builds both configurations and runs every test: the core natively
+# and under ASan/UBSan, then the Windows build (program, UI and core tests) under Wine on a
+# virtual display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 scripts/setup.sh
+
+# Formatting first, before anything is built: every C++ source against .clang-format; a file
+# that clang-format would change fails the run (clang-format -i FILE fixes it).
+find src tests testkit bench tools fuzz -type f \( -name '*.cpp' -o -name '*.h' \) -print0 |
+  sort -z | xargs -0 clang-format --dry-run -Werror || {
+  echo "test: formatting differs from .clang-format in the files above" >&2
+  exit 1
+}
 
 jobs=$(nproc)
 for preset in native native-sanitize windows; do
