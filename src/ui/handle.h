@@ -84,6 +84,22 @@ class SelectedObject {
   HGDIOBJ old_;
 };
 
+// SaveDC in the constructor, RestoreDC in the destructor: colours, modes, the selected objects
+// and the clipping of the device context come back as they were.
+class SavedDc {
+ public:
+  explicit SavedDc(HDC dc) noexcept : dc_(dc), saved_(::SaveDC(dc)) {}
+  SavedDc(const SavedDc&) = delete;
+  SavedDc& operator=(const SavedDc&) = delete;
+  ~SavedDc() {
+    if (saved_ != 0) ::RestoreDC(dc_, saved_);
+  }
+
+ private:
+  HDC dc_;
+  int saved_;
+};
+
 // The device context of the screen or of a window, released with ReleaseDC.
 class WindowDc {
  public:

@@ -8,6 +8,7 @@
 #include "core/join.h"
 #include "ui/exception.h"
 #include "ui/form.h"
+#include "ui/handle.h"
 #include "ui/text_convert.h"
 
 namespace ui {
@@ -18,13 +19,26 @@ namespace ui {
 
 int TListBoxStrings::Count() const { return static_cast<int>(list_.Perform(LB_GETCOUNT, 0, 0)); }
 
-std::u16string_view TListBoxStrings::Read(int index, std::u16string& buffer) const {
+std::optional<std::u16string_view> TListBoxStrings::TryRead(int index,
+                                                            std::u16string& buffer) const {
+  std::size_t room = list_.longestRow_;
+  if (!list_.lengthsKnown_) {
+    const LRESULT length = list_.Perform(LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length == LB_ERR) return std::nullopt;
+    room = static_cast<std::size_t>(length);
+  }
   // The buffer keeps the size of the longest row, so reading many rows fills it only once.
-  if (buffer.size() < list_.longestRow_ + 1) buffer.resize(list_.longestRow_ + 1);
+  if (buffer.size() < room + 1) buffer.resize(room + 1);
   const LRESULT copied = list_.Perform(LB_GETTEXT, static_cast<WPARAM>(index),
                                        reinterpret_cast<LPARAM>(buffer.data()));
-  if (copied == LB_ERR) throw Exception(u"List index out of bounds");
+  if (copied == LB_ERR) return std::nullopt;
   return std::u16string_view(buffer.data(), static_cast<std::size_t>(copied));
+}
+
+std::u16string_view TListBoxStrings::Read(int index, std::u16string& buffer) const {
+  const std::optional<std::u16string_view> row = TryRead(index, buffer);
+  if (!row) throw Exception(u"List index out of bounds");
+  return *row;
 }
 
 std::u16string TListBoxStrings::Get(int index) const {
@@ -63,9 +77,14 @@ void TListBox::Observe(UINT msg, WPARAM, LPARAM lParam) {
       if (lParam != 0)
         RowAdded(std::char_traits<char16_t>::length(reinterpret_cast<const char16_t*>(lParam)));
       break;
+    case LB_DIR:
+    case LB_ADDFILE:
+      lengthsKnown_ = false;
+      break;
     case LB_RESETCONTENT:
       longestRow_ = 0;
       textLength_ = 0;
+      lengthsKnown_ = true;
       break;
     default:
       break;
@@ -121,6 +140,8 @@ void TListBox::HandleCommand(WORD notification) {
 }
 
 void TListBox::PaintItem(HDC dc, int index, const TRect& rect, unsigned state) {
+  // The list paints its other rows, and its focus and empty area, with the same device context.
+  SavedDc saved(dc);
   TCanvas canvas(dc, parent_->Fonts(), Dpi());
   // Every row starts from the list's own font and colour; a selected row from the system's
   // highlight colours.

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,8 @@ class TListBoxStrings final : public TStrings {
   // Reads row `index` into `buffer` (reused across calls; it keeps the longest row's size) and
   // returns a view of the row in it.
   std::u16string_view Read(int index, std::u16string& buffer) const;
+  // The same without raising: nothing for a row that does not exist.
+  std::optional<std::u16string_view> TryRead(int index, std::u16string& buffer) const;
 
  private:
   TListBox& list_;
@@ -49,7 +52,8 @@ class TListBox final : public TWinControl {
   // Room for `count` more rows of `bytes` bytes of text, so adding them does not reallocate.
   void Reserve(int count, std::size_t bytes);
 
-  // At least the code units of all rows (rows removed one by one still count).
+  // The code units of all rows that the hook saw added (rows removed one by one still count): a
+  // size to reserve, not a bound to write to.
   std::size_t TextLength() const { return textLength_; }
 
   TDrawItemEvent OnDrawItem;
@@ -57,7 +61,8 @@ class TListBox final : public TWinControl {
   TCanvas* Canvas() const { return canvas_; }
 
   // Paints one row exactly as a WM_DRAWITEM would: resets the canvas, calls OnDrawItem, draws the
-  // focus rectangle. Tests use it to render rows into a bitmap.
+  // focus rectangle, and gives `dc` back as it came (colours, modes, font). Tests use it to
+  // render rows into a bitmap.
   void PaintItem(HDC dc, int index, const TRect& rect, unsigned state);
 
   void HandleCommand(WORD notification) override;
@@ -74,9 +79,12 @@ class TListBox final : public TWinControl {
   void RowAdded(std::size_t length);
 
   // The longest row ever added and the code units of all rows since the last reset, upper
-  // bounds both: one LB_GETTEXT into a buffer of the longest row's size reads any row.
+  // bounds both: one LB_GETTEXT into a buffer of the longest row's size reads any row. Rows whose
+  // text the list makes itself (LB_DIR, LB_ADDFILE) leave both unknown until the next reset, and
+  // each row is then read at its own length.
   std::size_t longestRow_ = 0;
   std::size_t textLength_ = 0;
+  bool lengthsKnown_ = true;
   int itemHeight_ = 13;
   int updateCount_ = 0;
   TCanvas* canvas_ = nullptr;

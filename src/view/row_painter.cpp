@@ -26,6 +26,14 @@ EntryColours EntryColoursFor(bool highContrast) {
           ::GetSysColor(COLOR_HIGHLIGHTTEXT)};
 }
 
+// The painter never raises: it runs inside the list's painting, for rows it did not add too.
+// A row added from outside (another program's LB_ADDSTRING) has no size label and is painted
+// without a badge: the label is empty, so its class matches no choice of ComboBox1.
+std::u16string_view SizeLabelOf(const ui::TStringList& labels, int index) {
+  if (index < 0 || index >= labels.Count()) return {};
+  return labels.View(index);
+}
+
 }  // namespace
 
 bool TForm1::SystemHighContrast() {
@@ -50,12 +58,12 @@ void TForm1::ListBox1DrawItem(ui::TWinControl*, int index, const ui::TRect& rect
   canvas.Font.Style = ui::fsBold;
   RowRect = rect;
   RowRect.Right = rect.Right - px(83);
-  canvas.TextRect(RowRect, rect.Left + px(10), rect.Top + px(8),
-                  ListBox1.Items.Read(index, rowBuffer_));
+  const std::u16string_view row = ListBox1.Items.TryRead(index, rowBuffer_).value_or(u"");
+  canvas.TextRect(RowRect, rect.Left + px(10), rect.Top + px(8), row);
 
   canvas.Font.SetSize(7);
   canvas.Font.Color = kBadge;
-  const std::u16string_view label = SizeLabels->View(index);
+  const std::u16string_view label = SizeLabelOf(*SizeLabels, index);
   ReversedSize = spisator::core::ReverseText(label);
   if (spisator::core::MatchesHighlight(label, ComboBox1.ItemIndex()))
     canvas.Font.Color = kBadgeHighlight;

@@ -1,8 +1,10 @@
 // Rows painted into a bitmap through the same code the list uses on screen.
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -11,6 +13,8 @@
 #include "support/app_fixture.h"
 #include "resources.h"
 #include "bitmap.h"
+#include "clipboard.h"
+#include "ui/text_convert.h"
 
 namespace {
 
@@ -40,6 +44,33 @@ class PaintTest : public testing::Test {
   TForm1& form_ = test::Form();
   test::Bitmap bitmap_{kWidth, kRow};
 };
+
+// The texts that painting row `index` hands to ExtTextOutW, as an enhanced metafile records them.
+std::vector<std::u16string> TextRuns(TForm1& form, int index) {
+  HDC screen = ::GetDC(nullptr);
+  HDC recorder = ::CreateEnhMetaFileW(screen, nullptr, nullptr, nullptr);
+  ::ReleaseDC(nullptr, screen);
+  form.ListBox1.PaintItem(recorder, index, ui::TRect{0, 0, kWidth, kRow}, 0);
+  HENHMETAFILE file = ::CloseEnhMetaFile(recorder);
+  std::vector<std::u16string> runs;
+  ::EnumEnhMetaFile(
+      nullptr, file,
+      [](HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM out) -> int {
+        if (record->iType != EMR_EXTTEXTOUTW) return 1;
+        const auto& text = reinterpret_cast<const EMREXTTEXTOUTW*>(record)->emrtext;
+        const auto* chars = reinterpret_cast<const char16_t*>(
+            reinterpret_cast<const BYTE*>(record) + text.offString);
+        if (text.nChars > 0)
+          reinterpret_cast<std::vector<std::u16string>*>(out)->emplace_back(chars, text.nChars);
+        return 1;
+      },
+      &runs, nullptr);
+  ::DeleteEnhMetaFile(file);
+  return runs;
+}
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 TEST_F(PaintTest, RowHasItsFillBoldTextAndBadgeWhereTheyBelong) {
   AddRow(u"report.pdf", u"1.50 (KB)");
@@ -276,6 +307,130 @@ TEST_F(PaintTest, HighContrastPaintsTheEntryInTheSystemsColours) {
     EXPECT_EQ(bitmap_.Count(c.notText, Text()), 0);
     EXPECT_GT(bitmap_.Count(kRed, Badge()), 5) << "the badge keeps its colours";
   }
+}
+
+TEST_F(PaintTest, ARowAddedFromOutsideIsPaintedWithoutABadgeAndRaisesNothing) {
+  AddRow(u"own.txt", u"1.50 (KB)");
+  // Another thread's LB_ADDSTRING reaches the list as another program's would: no label with it.
+  std::atomic<bool> sent{false};
+  std::thread outsider([&] {
+    ::SendMessageW(form_.ListBox1.Handle(), LB_ADDSTRING, 0,
+                   reinterpret_cast<LPARAM>(L"added from outside"));
+    sent = true;
+  });
+  while (!sent) {
+    test::Pump();
+    ::Sleep(1);
+  }
+  outsider.join();
+  ASSERT_EQ(form_.ListBox1.Items.Count(), 2);
+  ASSERT_EQ(form_.SizeLabels->Count(), 1);
+
+  for (int item : {0, 5}) {
+    SCOPED_TRACE("combo item " + std::to_string(item));
+    form_.ComboBox1.SetItemIndex(item);
+    bitmap_.Fill(RGB(1, 2, 3));
+    Paint(1);
+    EXPECT_GT(bitmap_.Count(kBlack, Text()), 20) << "the row's text is there";
+    EXPECT_EQ(bitmap_.Count(kGreen, Badge()), 0) << "no badge";
+    EXPECT_EQ(bitmap_.Count(kRed, Badge()), 0);
+    EXPECT_EQ(bitmap_.Count(::GetSysColor(COLOR_WINDOW), Badge()), 83 * kRow);
+  }
+  EXPECT_EQ(form_.ReversedSize, u"");
+
+  // On screen too: the list paints both rows, and no box comes from it.
+  ::RedrawWindow(form_.ListBox1.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  test::Pump();
+  EXPECT_TRUE(test::MessageBoxes().shown.empty());
+}
+
+TEST_F(PaintTest, ARowOf64000CharactersPaintsItsVisibleStart) {
+  std::u16string row;
+  while (row.size() < 64000) row += u"Ala ma kota, żółw 🐢 ma <a href> 123; ";
+  row.resize(64000);
+  AddRow(row, u"1.00 (KB)");
+  AddRow(row.substr(0, 400), u"1.00 (KB)");
+
+  Paint(1);
+  test::Bitmap shortRow(kWidth, kRow);
+  ::BitBlt(shortRow.Dc(), 0, 0, kWidth, kRow, bitmap_.Dc(), 0, 0, SRCCOPY);
+  Paint(0);
+  int differing = 0;
+  for (int y = 0; y < kRow; ++y)
+    for (int x = 0; x < kWidth; ++x) differing += bitmap_.At(x, y) != shortRow.At(x, y) ? 1 : 0;
+  EXPECT_EQ(differing, 0) << "the long row looks like a short one with the same start";
+  EXPECT_GT(bitmap_.Count(kBlack, RECT{kWidth - 150, 0, kWidth - 83, kRow}), 0)
+      << "the text reaches the clip";
+
+  // ExtTextOutW is documented to take at most 8,192 characters. Wine draws longer texts, so the
+  // texts handed to it are read back from a metafile: only what the row can show.
+  const std::vector<std::u16string> runs = TextRuns(form_, 0);
+  ASSERT_EQ(runs.size(), 2u) << "the entry text and the badge";
+  const std::u16string& shown = runs[0];
+  EXPECT_EQ(row.compare(0, shown.size(), shown), 0) << "the start of the row";
+  EXPECT_LE(shown.size(), ui::TCanvas::kMaxTextRun);
+  EXPECT_LT(shown.size(), static_cast<std::size_t>(kWidth - 83 - 10))
+      << "far fewer characters than the row has pixels";
+  EXPECT_EQ(runs[1], u"1.00 (KB)");
+
+  // The clipboard still gets the whole row.
+  form_.ListBox1.SetItemIndex(0);
+  form_.ListBox1Click(nullptr);
+  EXPECT_EQ(test::ReadClipboard().text, row);
+}
+
+TEST_F(PaintTest, ALongRowIsNeverCutInsideASurrogatePair) {
+  ui::TFont bold = form_.Font;
+  bold.Style = ui::fsBold;
+  ui::SelectedObject select(bitmap_.Dc(), form_.Fonts().Get(bold, form_.Dpi()));
+  const int room = kWidth - 83 - 10;
+  bool cutInsideAPair = false;
+  for (int lead = 0; lead < 2; ++lead) {
+    SCOPED_TRACE("row of " + std::to_string(lead) + " W and then turtles");
+    std::u16string row(static_cast<std::size_t>(lead), u'W');
+    while (row.size() < 40000) row += u"🐢";
+    test::ResetForm(form_);
+    AddRow(row, u"N\\A");
+
+    // Where the cut would fall by the count of fitting code units alone.
+    int fit = 0;
+    SIZE extent{};
+    ::GetTextExtentExPointW(bitmap_.Dc(), ui::Wide(row), static_cast<int>(ui::TCanvas::kMaxTextRun),
+                            room, &fit, nullptr, &extent);
+    const std::size_t cut = static_cast<std::size_t>(fit) + ui::TCanvas::kCharactersOverEdge;
+    cutInsideAPair = cutInsideAPair || IsLowSurrogate(row[cut]);
+
+    const std::vector<std::u16string> runs = TextRuns(form_, 0);
+    ASSERT_FALSE(runs.empty());
+    const std::u16string& shown = runs[0];
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(row.compare(0, shown.size(), shown), 0);
+    EXPECT_FALSE(IsHighSurrogate(shown.back())) << "the last pair is whole";
+    EXPECT_LE(shown.size(), cut) << "no more than can show";
+    EXPECT_GE(shown.size() + 1, cut) << "the pair is left out, not everything before it";
+  }
+  EXPECT_TRUE(cutInsideAPair) << "one of the rows has its cut inside a pair";
+}
+
+TEST_F(PaintTest, ThePainterGivesTheDeviceContextBackAsItCame) {
+  AddRow(u"restored.txt", u"3.20 (MB)");
+  form_.ComboBox1.SetItemIndex(3);
+  HDC dc = bitmap_.Dc();
+  HGDIOBJ font = ::GetStockObject(ANSI_FIXED_FONT);
+  ::SelectObject(dc, font);
+  for (unsigned state : {0u, unsigned{ui::odSelected}, unsigned{ui::odFocused},
+                         unsigned{ui::odSelected | ui::odFocused}}) {
+    SCOPED_TRACE("state " + std::to_string(state));
+    ::SetTextColor(dc, RGB(12, 34, 56));
+    ::SetBkColor(dc, RGB(65, 43, 21));
+    ::SetBkMode(dc, TRANSPARENT);
+    Paint(0, state);
+    EXPECT_EQ(::GetTextColor(dc), RGB(12, 34, 56));
+    EXPECT_EQ(::GetBkColor(dc), RGB(65, 43, 21));
+    EXPECT_EQ(::GetBkMode(dc), TRANSPARENT);
+    EXPECT_EQ(::GetCurrentObject(dc, OBJ_FONT), font);
+  }
+  ::SelectObject(dc, ::GetStockObject(SYSTEM_FONT));
 }
 
 }  // namespace
