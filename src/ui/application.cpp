@@ -10,6 +10,65 @@ namespace ui {
 
 TApplication* Application = nullptr;
 
+namespace {
+
+// Messages of the user's own actions: commands, keys, mouse buttons and wheels, a close, a drop.
+bool IsUserAction(UINT msg) {
+  switch (msg) {
+    case WM_COMMAND:
+    case WM_SYSCOMMAND:
+    case WM_CLOSE:
+    case WM_DROPFILES:
+    case WM_CONTEXTMENU:
+    case WM_HOTKEY:
+      return true;
+    default:
+      break;
+  }
+  if (msg >= WM_KEYFIRST && msg <= WM_KEYLAST) return true;
+  // Every mouse message but the moves, which the system also makes up when windows change
+  // beneath the cursor (a box that goes is one).
+  if (msg >= WM_LBUTTONDOWN && msg <= WM_MOUSELAST) return true;
+  return (msg >= WM_NCLBUTTONDOWN && msg <= WM_NCMBUTTONDBLCLK) ||
+         (msg >= WM_NCXBUTTONDOWN && msg <= WM_NCXBUTTONDBLCLK);
+}
+
+// A key or a button pressed: the user acts again, so an error seen before may be shown again.
+bool IsPress(UINT msg) {
+  switch (msg) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCMBUTTONDOWN:
+    case WM_NCXBUTTONDOWN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The exception in flight as the application shows it.
+Exception CurrentException() {
+  try {
+    throw;
+  } catch (const Exception& error) {
+    return error;
+  } catch (const std::bad_alloc&) {
+    return Exception(u"Out of memory");
+  } catch (const std::exception& error) {
+    return Exception(FromUtf8(error.what()));
+  } catch (...) {
+    return Exception(u"");
+  }
+}
+
+}  // namespace
+
 TApplication::TApplication() { Application = this; }
 
 TApplication::~TApplication() {
@@ -67,7 +126,18 @@ void TApplication::ProcessMessages() {
 }
 
 void TApplication::HandleMessage(MSG& msg) {
-  hints_.Filter(msg);
+  if (IsPress(msg.message)) lastDeferred_.reset();
+  // Before the main window exists the error is posted to the thread.
+  if (msg.hwnd == nullptr && msg.message == kShowDeferredError) {
+    ShowDeferredError();
+    return;
+  }
+  try {
+    hints_.Filter(msg);
+  } catch (...) {
+    // The hint machinery failed (its window could not be made): shown, and the loop goes on.
+    HandleCurrentException(msg.message);
+  }
   for (const auto& form : forms_) {
     HWND window = form->Handle();
     if (window != nullptr && (msg.hwnd == window || ::IsChild(window, msg.hwnd))) {
@@ -86,6 +156,12 @@ void TApplication::Terminate() {
 
 int TApplication::MessageBox(const std::u16string& text, const std::u16string& caption,
                              UINT flags) {
+  hints_.Hide();
+  struct BoxUp {
+    int& count;
+    explicit BoxUp(int& c) : count(c) { ++count; }
+    ~BoxUp() { --count; }
+  } up{boxesUp_};
   if (MessageBoxOverride) return MessageBoxOverride(text, caption, flags);
   return ::MessageBoxW(MainWindow(), Wide(text), Wide(caption), flags);
 }
@@ -99,17 +175,36 @@ void TApplication::ShowException(const Exception& error) {
 
 void TApplication::HandleCurrentException() {
   if (Application == nullptr) return;
-  try {
-    throw;
-  } catch (const Exception& error) {
-    Application->ShowException(error);
-  } catch (const std::bad_alloc&) {
-    Application->ShowException(Exception(u"Out of memory"));
-  } catch (const std::exception& error) {
-    Application->ShowException(Exception(FromUtf8(error.what())));
-  } catch (...) {
-    Application->ShowException(Exception(u""));
+  const Exception error = CurrentException();
+  if (Application->boxesUp_ > 0) return;
+  Application->ShowException(error);
+}
+
+void TApplication::HandleCurrentException(UINT msg) {
+  if (Application == nullptr) return;
+  if (IsUserAction(msg) && !::InSendMessage()) {
+    HandleCurrentException();
+    return;
   }
+  Application->DeferError(CurrentException().Message);
+}
+
+// A box shown from inside a paint would have the window painted again while the box is up and
+// after it goes, raising the same error each time: the error waits until the message returns.
+void TApplication::DeferError(std::u16string message) {
+  if (boxesUp_ > 0 || deferred_ || message == lastDeferred_) return;
+  // The main window shows it whichever loop runs, a modal box's or a dialog's included.
+  if (!::PostMessageW(MainWindow(), kShowDeferredError, 0, 0)) return;
+  deferred_ = std::move(message);
+}
+
+void TApplication::ShowDeferredError() {
+  if (!deferred_) return;
+  std::u16string message = std::move(*deferred_);
+  deferred_.reset();
+  lastDeferred_ = message;
+  if (boxesUp_ > 0) return;
+  ShowException(Exception(std::move(message)));
 }
 
 }  // namespace ui

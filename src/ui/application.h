@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@
 namespace ui {
 
 class TForm;
+
+// Posted to the main window: show the error that a message sent by the system left behind.
+inline constexpr UINT kShowDeferredError = WM_APP + 0x5E;
 
 class TApplication : public TObject {
  public:
@@ -51,10 +55,19 @@ class TApplication : public TObject {
   // Handles the messages waiting in the queue, then returns.
   void ProcessMessages();
 
+  // Hides the hint first: no hint stays over a modal box.
   int MessageBox(const std::u16string& text, const std::u16string& caption, UINT flags);
   void ShowException(const Exception& error);
-  // Shows the exception in flight (called from a catch block).
+  // Shows the exception in flight (called from a catch block) at once.
   static void HandleCurrentException();
+  // The exception in flight, raised while a window handled `msg`. One raised by the user's own
+  // action (a command, a key, a click, a close) is shown at once. One raised while the system had
+  // a window paint, draw a row, size, activate itself or follow the mouse (or sent by another
+  // thread) is shown once, after that message returns: it is posted to the main window, a repeat
+  // of it is dropped until the user acts, and while any box is up every error is dropped.
+  static void HandleCurrentException(UINT msg);
+  // Shows the error left by a system message; the main window calls it for kShowDeferredError.
+  void ShowDeferredError();
 
   TForm* MainForm() const { return mainForm_; }
   HWND MainWindow() const;
@@ -69,12 +82,16 @@ class TApplication : public TObject {
  private:
   void AdoptForm(std::unique_ptr<TForm> form);
   void HandleMessage(MSG& msg);
+  void DeferError(std::u16string message);
 
   std::vector<std::unique_ptr<TForm>> forms_;
   TForm* mainForm_ = nullptr;
   bool terminated_ = false;
   bool comInitialized_ = false;
   HintController hints_;
+  int boxesUp_ = 0;                             // boxes of MessageBox not yet answered
+  std::optional<std::u16string> deferred_;      // posted, not yet shown
+  std::optional<std::u16string> lastDeferred_;  // shown; not again until the user acts
 };
 
 // The application object of the process, set while one exists.

@@ -31,8 +31,12 @@ TWinControl* TWinControl::FromHandle(HWND window) {
   return reinterpret_cast<TWinControl*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
+// Only our own procedure is taken out. One installed over it later (another subclass) stays in
+// place and still calls ControlProc, which then finds no object and hands the message on.
 void TWinControl::Unhook() {
-  ::SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(originalProc_));
+  if (::GetWindowLongPtrW(handle_, GWLP_WNDPROC) ==
+      reinterpret_cast<LONG_PTR>(&TWinControl::ControlProc))
+    ::SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(originalProc_));
   ::SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
 }
 
@@ -99,6 +103,12 @@ HBRUSH TWinControl::HandleColor(HDC dc) {
 
 LRESULT CALLBACK TWinControl::ControlProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* self = reinterpret_cast<TWinControl*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr) {
+    // The object is gone while a procedure installed over ours still calls us. What we replaced
+    // was the class's own procedure: the hook is made right after the window.
+    const auto classProc = reinterpret_cast<WNDPROC>(::GetClassLongPtrW(window, GCLP_WNDPROC));
+    return ::CallWindowProcW(classProc, window, msg, wParam, lParam);
+  }
   const WNDPROC original = self->originalProc_;
   try {
     switch (msg) {
@@ -119,7 +129,7 @@ LRESULT CALLBACK TWinControl::ControlProc(HWND window, UINT msg, WPARAM wParam, 
         break;
     }
   } catch (...) {
-    TApplication::HandleCurrentException();
+    TApplication::HandleCurrentException(msg);
   }
   return ::CallWindowProcW(original, window, msg, wParam, lParam);
 }
@@ -181,22 +191,23 @@ void TMemoLines::Clear() { const_cast<TWinControl&>(memo_).SetText(u""); }
 // --- label -------------------------------------------------------------------------------------
 
 TWinControl::CreateParams TLabel::Params() const {
-  // SS_NOTIFY lets the label see the mouse, for its hint; '&' stays an accelerator mark. The
-  // label does not paint over the controls above it.
-  return {WC_STATICW, SS_LEFT | SS_NOTIFY | WS_CLIPSIBLINGS, 0};
+  // SS_NOTIFY lets the label see the mouse, for its hint. The caption is a path, shown as it is:
+  // '&' is a character of it, not an accelerator mark. The label does not paint over the
+  // controls above it.
+  return {WC_STATICW, SS_LEFT | SS_NOTIFY | SS_NOPREFIX | WS_CLIPSIBLINGS, 0};
 }
 
 void TLabel::AdjustSize() {
   std::u16string text = Caption();
-  // An empty caption, or a lone accelerator mark, is measured as if a blank followed it.
-  if (text.empty() || text == u"&") text += u' ';
+  // An empty caption is measured as one blank.
+  if (text.empty()) text += u' ';
   WindowDc screen(nullptr);
   HFONT font = parent_ != nullptr ? CurrentFont() : nullptr;
   SelectedObject select(screen.get(), font != nullptr ? static_cast<HGDIOBJ>(font)
                                                       : ::GetStockObject(DEFAULT_GUI_FONT));
   RECT r{0, 0, 0, 0};
   ::DrawTextW(screen.get(), Wide(text), static_cast<int>(text.size()), &r,
-              DT_CALCRECT | DT_EXPANDTABS | DT_LEFT);
+              DT_CALCRECT | DT_EXPANDTABS | DT_LEFT | DT_NOPREFIX);
   measured_ = SIZE{r.right - r.left, r.bottom - r.top};
 }
 

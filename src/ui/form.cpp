@@ -270,6 +270,15 @@ void TForm::Dispatch(TMessage& message) {
     case WM_DPICHANGED:
       OnDpiChanged(HIWORD(message.WParam), *reinterpret_cast<const RECT*>(message.LParam));
       return;
+    case kShowDeferredError:
+      if (owner_ != nullptr) owner_->ShowDeferredError();
+      return;
+    case WM_ENABLE:
+    case WM_ACTIVATEAPP:
+      // A modal box or dialog disables the window; another program takes the foreground. No
+      // hint stays over either.
+      if (message.WParam == FALSE && owner_ != nullptr) owner_->Hints().Hide();
+      break;
     default:
       break;
   }

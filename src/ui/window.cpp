@@ -57,7 +57,9 @@ LRESULT CALLBACK Window::WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM
     self->Dispatch(message);
   } catch (...) {
     // An error in a handler is shown, and the program goes on.
-    TApplication::HandleCurrentException();
+    TApplication::HandleCurrentException(msg);
+    // A paint that failed before it ended is not asked for again and again.
+    if (msg == WM_PAINT) ::ValidateRect(window, nullptr);
     message.Result = 0;
   }
   if (msg == WM_NCDESTROY) {

@@ -1,17 +1,24 @@
 // Pieces of the UI layer whose rules the program relies on: the compact string list, the lines
-// of a memo, a window kept inside a work area, and the text of a window.
+// of a memo, a window kept inside a work area, the text of a window, the rows of the list, the
+// control hook and how errors of handlers are shown.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include <windows.h>
-
 #include "support/app_fixture.h"
 #include "resources.h"
+#include "bitmap.h"
+#include "temp_folder.h"
 #include "ui/exception.h"
 #include "ui/form.h"
+#include "ui/hint_window.h"
 #include "ui/strings.h"
 #include "ui/text_convert.h"
 #include "ui/window.h"
@@ -171,6 +178,171 @@ TEST(ResourceCountTest, CountersSeeWhatIsMadeAndFreed) {
   ASSERT_GT(before, 0u);
   std::vector<char> block(64 * 1024 * 1024, 1);
   EXPECT_GT(test::PrivateBytes(), before + 32 * 1024 * 1024) << static_cast<int>(block[12345]);
+}
+
+// --- errors raised while the system has a window paint -----------------------------------------
+
+// A window of ours whose WM_PAINT handler raises.
+class FailingPaintWindow final : public ui::THintWindow {
+ public:
+  void Paint(HDC, const RECT&) override { throw ui::Exception(u"Okno się nie namalowało"); }
+};
+
+class DeferredErrorTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    test::ResetForm(form_);
+    answer_ = ui::Application->MessageBoxOverride;
+    painter_ = form_.ListBox1.OnDrawItem;
+  }
+  void TearDown() override {
+    ui::Application->MessageBoxOverride = answer_;
+    form_.ListBox1.OnDrawItem = painter_;
+    test::ResetForm(form_);
+  }
+
+  // `paint` makes a window paint and raise `error`: one box shows, after the paint.
+  void ExpectOneBoxAfterThePaint(const std::function<void()>& paint, const std::u16string& error) {
+    // A box's own loop paints the windows it uncovers: this one paints once while it is up.
+    int boxes = 0;
+    ui::Application->MessageBoxOverride = [&](const std::u16string& text,
+                                              const std::u16string& caption, UINT flags) {
+      const int answer = answer_(text, caption, flags);
+      if (++boxes == 1) paint();
+      return answer;
+    };
+    const auto& shown = test::MessageBoxes().shown;
+
+    paint();
+    EXPECT_TRUE(shown.empty()) << "no box from inside the paint";
+    test::Pump();
+    ASSERT_EQ(shown.size(), 1u) << "one box after it";
+    EXPECT_EQ(shown[0].text, error + u".");
+    EXPECT_EQ(shown[0].caption, u"Spisator ....");
+    EXPECT_EQ(boxes, 1) << "the paint while the box was up showed none";
+
+    // The box went and the window is painted again: the same error again shows nothing more.
+    paint();
+    test::Pump();
+    EXPECT_EQ(shown.size(), 1u);
+
+    // Once the user acts (a key), a new failure of the paint is shown again, once.
+    ::PostMessageW(form_.ListBox1.Handle(), WM_KEYDOWN, VK_SHIFT, 0);
+    ::PostMessageW(form_.ListBox1.Handle(), WM_KEYUP, VK_SHIFT, 0xC0000001);
+    test::Pump();
+    paint();
+    paint();
+    test::Pump();
+    EXPECT_EQ(shown.size(), 2u);
+  }
+
+  TForm1& form_ = test::Form();
+  std::function<int(const std::u16string&, const std::u16string&, UINT)> answer_;
+  ui::TDrawItemEvent painter_;
+};
+
+TEST_F(DeferredErrorTest, ARowPainterThatRaisesShowsOneBoxAfterTheDrawItem) {
+  for (int i = 0; i < 5; ++i) {
+    form_.ListBox1.Items.Add(u"row");
+    form_.SizeLabels->Add(u"N\\A");
+  }
+  form_.ListBox1.OnDrawItem = [](ui::TWinControl*, int, const ui::TRect&, unsigned) {
+    throw ui::Exception(u"Wiersz się nie namalował");
+  };
+  ExpectOneBoxAfterThePaint(
+      [&] {
+        ::RedrawWindow(form_.ListBox1.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+      },
+      u"Wiersz się nie namalował");
+}
+
+TEST_F(DeferredErrorTest, AWindowWhosePaintRaisesShowsOneBoxAfterThePaint) {
+  FailingPaintWindow window;
+  window.ActivateHint(ui::TRect{0, 0, 120, 30}, u"x");
+  ExpectOneBoxAfterThePaint(
+      [&] { ::RedrawWindow(window.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); },
+      u"Okno się nie namalowało");
+  EXPECT_FALSE(::GetUpdateRect(window.Handle(), nullptr, FALSE))
+      << "a failed paint is not asked for again and again";
+  window.ReleaseHandle();
+}
+
+// --- the control hook ---------------------------------------------------------------------------
+
+LRESULT CALLBACK Watch(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                       DWORD_PTR seen) {
+  reinterpret_cast<std::vector<UINT>*>(seen)->push_back(msg);
+  return ::DefSubclassProc(window, msg, wParam, lParam);
+}
+
+TEST(ControlHookTest, AProcedureInstalledOverTheHookStaysWhenTheControlGoes) {
+  TForm1& form = test::Form();
+  std::vector<UINT> seen;
+  HWND window = nullptr;
+  {
+    ui::TEdit edit;
+    edit.CreateHandle(form, 990);
+    window = edit.Handle();
+    ASSERT_EQ(ui::TWinControl::FromHandle(window), &edit);
+    // Another subclass over ours, as an accessibility or input tool may install.
+    ASSERT_TRUE(::SetWindowSubclass(window, &Watch, 1, reinterpret_cast<DWORD_PTR>(&seen)));
+    edit.SetText(u"typed");
+    EXPECT_EQ(edit.Text(), u"typed") << "both procedures serve the control";
+    seen.clear();
+  }  // the control goes, and its window with it
+  EXPECT_FALSE(::IsWindow(window));
+  EXPECT_NE(std::find(seen.begin(), seen.end(), UINT{WM_DESTROY}), seen.end());
+  EXPECT_NE(std::find(seen.begin(), seen.end(), UINT{WM_NCDESTROY}), seen.end())
+      << "the procedure over the hook was not cut out: it saw the window to its end";
+}
+
+// --- rows the list makes itself ----------------------------------------------------------------
+
+TEST(ListRowsTest, RowsTheListMakesItselfAreReadWhole) {
+  TForm1& form = test::Form();
+  test::ResetForm(form);
+  test::TempFolder folder;
+  const std::u16string name = std::u16string(200, u'd') + u".txt";
+  folder.File(name, 1);
+  const std::u16string pattern = folder / u"*.txt";
+  HWND list = form.ListBox1.Handle();
+  struct Case {
+    const char* name;
+    std::function<void()> add;
+  };
+  const Case cases[] = {
+      {"LB_DIR",
+       [&] {
+         ::SendMessageW(list, LB_DIR, DDL_READWRITE, reinterpret_cast<LPARAM>(ui::Wide(pattern)));
+       }},
+      {"LB_ADDFILE",
+       [&] { ::SendMessageW(list, LB_ADDFILE, 0, reinterpret_cast<LPARAM>(ui::Wide(name))); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form.ListBox1.Items.Clear();
+    form.ListBox1.Items.Add(u"short");  // the longest row the hook saw: 5 code units
+    c.add();
+    ASSERT_EQ(form.ListBox1.Items.Count(), 2);
+    const int added = form.ListBox1.Items.Get(0) == u"short" ? 1 : 0;
+
+    std::u16string buffer;
+    const std::u16string_view row = form.ListBox1.Items.Read(added, buffer);
+    EXPECT_EQ(row, name);
+    EXPECT_LE(row.size() + 1, buffer.size()) << "read into room it has, its NUL included";
+    EXPECT_EQ(form.ListBox1.Items.Get(added), name);
+    EXPECT_NE(form.ListBox1.Items.Text().find(name + u"\r\n"), std::u16string::npos);
+
+    test::Bitmap bitmap(600, 30);
+    form.ListBox1.PaintItem(bitmap.Dc(), added, ui::TRect{0, 0, 600, 30}, 0);
+    EXPECT_GT(bitmap.Count(RGB(0, 0, 0), RECT{0, 0, 600 - 83, 30}), 20) << "and painted";
+  }
+  // After the list is emptied the rows are known again.
+  form.ListBox1.Items.Clear();
+  form.ListBox1.Items.Add(u"known");
+  std::u16string buffer;
+  EXPECT_EQ(form.ListBox1.Items.Read(0, buffer), u"known");
+  form.ListBox1.Items.Clear();
 }
 
 }  // namespace
