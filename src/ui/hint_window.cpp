@@ -49,7 +49,7 @@ TRect THintWindow::CalcHintRect(int maxWidth, const std::u16string& hint, void*)
 
 void THintWindow::ActivateHint(const TRect& rect, const std::u16string& hint) {
   ::SetWindowTextW(Handle(), Wide(hint));
-  RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom + 4};
+  RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom + Scale(4, WindowDpi(Handle()))};
   // Keep the whole window on the monitor it would appear on.
   MONITORINFO monitor{sizeof(monitor), {}, {}, 0};
   if (::GetMonitorInfoW(::MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &monitor)) {
@@ -160,10 +160,18 @@ void HintController::MouseOver(HWND window) {
   if (control_->ShowHint && !control_->Hint.empty()) StartTimer(kShowTimer, kHintPause);
 }
 
+// Hints show only while the user works with us: a window of this process in the foreground,
+// and the main window not disabled by a modal box or dialog.
+bool HintController::MayShow() const {
+  DWORD process = 0;
+  if (HWND foreground = ::GetForegroundWindow()) ::GetWindowThreadProcessId(foreground, &process);
+  return process == ::GetCurrentProcessId() && (owner_ == nullptr || ::IsWindowEnabled(owner_));
+}
+
 void HintController::ShowHintFor(TWinControl& control, POINT cursor) {
   StopTimer(kShowTimer);
   control_ = &control;
-  if (!control.ShowHint || control.Hint.empty()) return;
+  if (!control.ShowHint || control.Hint.empty() || !MayShow()) return;
   // The window is made of the class in force, and made anew when that class has changed.
   if (!window_ || !(class_ == HintWindowClass)) {
     window_.reset();

@@ -26,8 +26,8 @@ class THintWindow : public Window {
 
   // The rectangle that `hint` needs, with its top-left corner at (0, 0).
   virtual TRect CalcHintRect(int maxWidth, const std::u16string& hint, void* data);
-  // Makes `hint` the caption, places the window at `rect` (4 pixels taller, kept on the monitor),
-  // shows it topmost without activating it and asks for a repaint.
+  // Makes `hint` the caption, places the window at `rect` (4 pixels at 96 DPI taller, kept on the
+  // monitor), shows it topmost without activating it and asks for a repaint.
   virtual void ActivateHint(const TRect& rect, const std::u16string& hint);
   // Draws the frame; called with a device context of the whole window for WM_NCPAINT.
   virtual void PaintNonClient(HDC dc);
@@ -56,7 +56,8 @@ THintWindowClass HintWindowClassOf() {
 extern THintWindowClass HintWindowClass;
 
 // Decides when a hint shows and hides: a control with ShowHint and a non-empty Hint under the
-// mouse for HintPause ms shows it; leaving the control, HintHidePause ms, a click or a key hide it.
+// mouse for HintPause ms shows it, while a window of the program is the foreground window and
+// no modal box or dialog is up; leaving the control, HintHidePause ms, a click or a key hide it.
 class HintController {
  public:
   static constexpr UINT kHintPause = 500;
@@ -77,6 +78,7 @@ class HintController {
   void StartTimer(UINT_PTR id, UINT ms);
   void StopTimer(UINT_PTR id);
   void MouseOver(HWND window);
+  bool MayShow() const;
 
   HWND owner_ = nullptr;
   TWinControl* control_ = nullptr;

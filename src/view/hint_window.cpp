@@ -11,7 +11,28 @@ namespace {
 
 constexpr ui::TColor kHintBackground = 14811135;  // 255, 255, 225
 
+// The hint's text: Tahoma, 12 points, bold; drawn and measured in the same font from the form's
+// cache, made once per DPI.
+ui::TFont HintFont() {
+  ui::TFont font;
+  font.Name = u"Tahoma";
+  font.SetSize(12);
+  font.Style = ui::fsBold;
+  return font;
+}
+
+HFONT CachedHintFont(int dpi) {
+  return Form1 != nullptr ? Form1->Fonts().Get(HintFont(), dpi) : nullptr;
+}
+
+// A size the form's handlers stored, in the form's pixels, in pixels at the hint's DPI.
+int AtHintDpi(int formPixels, int hintDpi) {
+  return Form1 != nullptr ? ::MulDiv(formPixels, hintDpi, Form1->Dpi()) : formPixels;
+}
+
 }  // namespace
+
+// One DPI serves the whole hint: its window's, for the font, the text's place and every size.
 
 void TMyHintWindow::PaintNonClient(HDC) {}
 
@@ -22,7 +43,9 @@ void TMyHintWindow::ActivateHint(const ui::TRect& rect, const std::u16string& hi
 ui::TRect TMyHintWindow::CalcHintRect(int maxWidth, const std::u16string& hint, void* data) {
   const ui::TRect base = ui::THintWindow::CalcHintRect(maxWidth, hint, data);
   // Every hint is placed at one provisional size and takes its own size when it paints.
-  return ui::TRect{base.Left, base.Top, base.Left + 160, base.Top + 30};
+  const int dpi = ui::WindowDpi(Handle());
+  return ui::TRect{base.Left, base.Top, base.Left + ui::Scale(160, dpi),
+                   base.Top + ui::Scale(30, dpi)};
 }
 
 void TMyHintWindow::Dispatch(ui::TMessage& message) {
@@ -36,31 +59,29 @@ void TMyHintWindow::Dispatch(ui::TMessage& message) {
 void TMyHintWindow::PaintHint(ui::TMessage&) {
   ui::PaintDc paint(Handle());
   HDC dc = paint.get();
-  RECT textRect = paint.UpdateRect();
-
-  LOGFONTW font{};
-  const int dpiY = ::GetDeviceCaps(dc, LOGPIXELSY);
-  font.lfHeight = -::MulDiv(12, dpiY, 72);
-  const wchar_t face[] = L"Tahoma";
-  std::copy(std::begin(face), std::end(face), font.lfFaceName);
+  const int dpi = ui::WindowDpi(Handle());
+  // The text is laid out from the whole client area, whatever part is being painted: the strip
+  // that a hint gains when it grows must not get the text again from its own left edge.
+  RECT textRect{};
+  ::GetClientRect(Handle(), &textRect);
 
   SetColor(kHintBackground);
-  textRect.left += ::MulDiv(10, dpiY, 96);
-  textRect.top = ::MulDiv(5, dpiY, 96);
+  textRect.left += ui::Scale(10, dpi);
+  textRect.top = ui::Scale(5, dpi);
   ::SetBkMode(dc, TRANSPARENT);
-  font.lfWeight = FW_BOLD;
   {
-    ui::UniqueFont created(::CreateFontIndirectW(&font));
+    HFONT font = CachedHintFont(dpi);
     ui::SelectedObject select(
-        dc, created ? static_cast<HGDIOBJ>(created.get()) : ::GetCurrentObject(dc, OBJ_FONT));
+        dc, font != nullptr ? static_cast<HGDIOBJ>(font) : ::GetCurrentObject(dc, OBJ_FONT));
     ::SetTextColor(dc, 0);
     const std::u16string text = Caption();
-    ::DrawTextW(dc, ui::Wide(text), static_cast<int>(text.size()), &textRect, 0);
+    // A path is shown as it is: '&' is a character of it.
+    ::DrawTextW(dc, ui::Wide(text), static_cast<int>(text.size()), &textRect, DT_NOPREFIX);
   }
   // Without SWP_NOACTIVATE the resized hint would take the keyboard focus from the control
   // under the mouse, and what the user types would be lost.
   if (HintWidth > 0 && HintHeight > 0)
-    ::SetWindowPos(Handle(), HWND_TOP, 0, 0, HintWidth, HintHeight,
+    ::SetWindowPos(Handle(), HWND_TOP, 0, 0, AtHintDpi(HintWidth, dpi), AtHintDpi(HintHeight, dpi),
                    SWP_NOMOVE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
 }
 
@@ -71,17 +92,16 @@ void TForm1::SetHintSize(int width, int height) {
   HintHeight = height;
 }
 
+// The caption as the hint draws it, one line per line break, measured in the hint's font from
+// the form's cache; an empty caption measures as one blank.
 int TForm1::MeasureCaptionWidth(ui::TForm* owner, const std::u16string& text) {
-  ui::TLabel label;
-  label.Visible = false;  // measured and freed before the window handles another message
-  label.ParentFont = false;
-  label.Font.Name = u"Tahoma";
-  label.Font.SetSize(12);
-  label.CreateHandle(*owner, 0);
-  label.SetCaption(text);
-  label.Font.Style = ui::fsBold;
-  label.FontChanged();
-  return label.MeasuredWidth() + ui::Scale(10, owner->Dpi());
+  const std::u16string measured = text.empty() ? std::u16string(u" ") : text;
+  ui::WindowDc screen(nullptr);
+  ui::SelectedObject select(screen.get(), owner->Fonts().Get(HintFont(), owner->Dpi()));
+  RECT r{0, 0, 0, 0};
+  ::DrawTextW(screen.get(), ui::Wide(measured), static_cast<int>(measured.size()), &r,
+              DT_CALCRECT | DT_EXPANDTABS | DT_LEFT | DT_NOPREFIX);
+  return (r.right - r.left) + ui::Scale(10, owner->Dpi());
 }
 
 void TForm1::Memo1MouseMove(ui::TObject*, ui::TShiftState, int, int) {

@@ -3,15 +3,19 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 #include "support/app_fixture.h"
 #include "resources.h"
 #include "bitmap.h"
+#include "temp_folder.h"
 #include "view/hint_window.h"
 #include "ui/text_convert.h"
 
@@ -42,11 +46,80 @@ void MoveOver(const ui::TWinControl& control) {
   ::SendMessageW(control.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
 }
 
+// Other system colours for a while, put back after.
+class SystemColours {
+ public:
+  SystemColours(std::vector<int> elements, std::vector<COLORREF> colours) : elements_(elements) {
+    for (int element : elements_) old_.push_back(::GetSysColor(element));
+    ::SetSysColors(static_cast<int>(elements_.size()), elements_.data(), colours.data());
+  }
+  ~SystemColours() {
+    ::SetSysColors(static_cast<int>(elements_.size()), elements_.data(), old_.data());
+  }
+  SystemColours(const SystemColours&) = delete;
+  SystemColours& operator=(const SystemColours&) = delete;
+
+ private:
+  std::vector<int> elements_;
+  std::vector<COLORREF> old_;
+};
+
+// Counts the windows this thread creates while it lives.
+class WindowCreations {
+ public:
+  WindowCreations() {
+    Count() = 0;
+    hook_ = ::SetWindowsHookExW(WH_CBT, &Hook, nullptr, ::GetCurrentThreadId());
+  }
+  ~WindowCreations() { ::UnhookWindowsHookEx(hook_); }
+  WindowCreations(const WindowCreations&) = delete;
+  WindowCreations& operator=(const WindowCreations&) = delete;
+  int Made() const { return Count(); }
+
+ private:
+  static int& Count() {
+    static int count = 0;
+    return count;
+  }
+  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND) ++Count();
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  HHOOK hook_ = nullptr;
+};
+
+// Makes the creation of every hint window fail while it lives, as it fails when the system has
+// no window resources left.
+class RefusedHintWindows {
+ public:
+  RefusedHintWindows()
+      : hook_(::SetWindowsHookExW(WH_CBT, &Hook, nullptr, ::GetCurrentThreadId())) {}
+  ~RefusedHintWindows() { ::UnhookWindowsHookEx(hook_); }
+  RefusedHintWindows(const RefusedHintWindows&) = delete;
+  RefusedHintWindows& operator=(const RefusedHintWindows&) = delete;
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND) {
+      const wchar_t* name = reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs->lpszClass;
+      if (!IS_INTRESOURCE(name) && ::lstrcmpiW(name, L"SpisatorHint") == 0) return 1;
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  HHOOK hook_;
+};
+
 class HintTest : public testing::Test {
  protected:
   void SetUp() override {
     test::ResetForm(form_);
     ui::Application->Hints().Hide();
+    // Hints show only while the program is in the foreground.
+    ::SetForegroundWindow(form_.Handle());
+    // The cursor off the program's windows: a hint shown under it would make the system send a
+    // mouse move to the window beneath, which ends the hint.
+    ::SetCursorPos(0, ::GetSystemMetrics(SM_CYSCREEN) - 1);
+    test::Pump();
   }
   void TearDown() override {
     ui::Application->Hints().Hide();
@@ -118,10 +191,23 @@ TEST_F(HintTest, EachControlStoresItsSizeOnAMouseMove) {
   EXPECT_EQ(HintWidth, 265);
 }
 
-TEST_F(HintTest, LabelWidthHandlesAccelMarksAndTheEmptyCaption) {
-  EXPECT_EQ(TForm1::MeasureCaptionWidth(&form_, u"C:\\a&b"),
-            TextWidth(u"C:\\ab", DT_NOPREFIX) + 10);
-  EXPECT_EQ(TForm1::MeasureCaptionWidth(&form_, u"a&&b"), TextWidth(u"a&b", DT_NOPREFIX) + 10);
+TEST_F(HintTest, LabelWidthKeepsEveryAmpersandAndMeasuresTheEmptyCaptionAsABlank) {
+  // A path is measured as it is shown: '&' is a character of it, not an accelerator mark.
+  struct Case {
+    const char* name;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"one ampersand", u"C:\\a&b"},
+      {"two ampersands", u"a&&b"},
+      {"a lone ampersand", u"&"},
+      {"ampersands in two levels", u"C:\\R&D\\&x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TForm1::MeasureCaptionWidth(&form_, c.text), TextWidth(c.text, DT_NOPREFIX) + 10);
+  }
+  EXPECT_GT(TextWidth(u"C:\\a&b", DT_NOPREFIX), TextWidth(u"C:\\ab", DT_NOPREFIX));
   EXPECT_EQ(TForm1::MeasureCaptionWidth(&form_, u""), TextWidth(u" ") + 10);
   EXPECT_GT(TextWidth(u" "), 0);
 
@@ -146,6 +232,8 @@ TEST_F(HintTest, LabelWidthHandlesAccelMarksAndTheEmptyCaption) {
 }
 
 TEST_F(HintTest, AShownHintTakesTheStoredSizeItsColoursAndItsTextPlace) {
+  // The system's hint colours differ from the hint's own, so the colours seen are the hint's.
+  const SystemColours colours({COLOR_INFOBK, COLOR_INFOTEXT}, {RGB(40, 60, 80), RGB(0, 0, 200)});
   MoveOver(form_.Edit1);
   HWND hint = Show(form_.Edit1);
   ASSERT_NE(hint, nullptr);
@@ -158,6 +246,8 @@ TEST_F(HintTest, AShownHintTakesTheStoredSizeItsColoursAndItsTextPlace) {
   const auto shot = Capture(hint);
   EXPECT_EQ(shot->At(2, 2), kHintBackground);
   EXPECT_EQ(shot->At(100, 24), kHintBackground);
+  EXPECT_EQ(shot->Count(RGB(40, 60, 80), RECT{0, 0, shot->Width(), shot->Height()}), 0);
+  EXPECT_EQ(shot->Count(RGB(0, 0, 200), RECT{0, 0, shot->Width(), shot->Height()}), 0);
   const RECT text = TextBounds(hint);
   EXPECT_GE(text.left, 10);
   EXPECT_LE(text.left, 12) << "text from x = 10";
@@ -307,6 +397,389 @@ TEST_F(HintTest, AHintThatTakesItsSizeLeavesTheFocusWhereItWas) {
   EXPECT_EQ(OuterSize(ui::Application->Hints().Window()->Handle()).cx, 120);
   EXPECT_EQ(::GetActiveWindow(), form_.Handle());
   EXPECT_EQ(::GetFocus(), form_.Edit1.Handle()) << "typing goes on into Edit1";
+}
+
+// --- paths as they are -------------------------------------------------------------------------
+
+// `text` drawn as the hint draws it, on the hint's background, into a bitmap of `size`.
+std::unique_ptr<test::Bitmap> DrawnLikeTheHint(const std::u16string& text, SIZE size) {
+  auto bitmap = std::make_unique<test::Bitmap>(size.cx, size.cy);
+  bitmap->Fill(kHintBackground);
+  HDC dc = bitmap->Dc();
+  LOGFONTW lf{};
+  lf.lfHeight = -::MulDiv(12, ::GetDeviceCaps(dc, LOGPIXELSY), 72);
+  lf.lfWeight = FW_BOLD;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  ::lstrcpyW(lf.lfFaceName, L"Tahoma");
+  HFONT font = ::CreateFontIndirectW(&lf);
+  HGDIOBJ old = ::SelectObject(dc, font);
+  ::SetBkMode(dc, TRANSPARENT);
+  ::SetTextColor(dc, RGB(0, 0, 0));
+  RECT r{10, 5, size.cx, size.cy};
+  ::DrawTextW(dc, ui::Wide(text), static_cast<int>(text.size()), &r, DT_NOPREFIX);
+  ::SelectObject(dc, old);
+  ::DeleteObject(font);
+  return bitmap;
+}
+
+TEST_F(HintTest, APathWithAnAmpersandShowsAsItIsInTheLabelAndInItsHint) {
+  const std::u16string path = u"C:\\R&D";
+  form_.Label1.SetCaption(path);
+  form_.Label1.Hint = path;
+  HWND label = form_.Label1.Handle();
+  EXPECT_NE(::GetWindowLongPtrW(label, GWL_STYLE) & SS_NOPREFIX, 0);
+
+  // The label: as wide as the literal text and drawn as it, '&' and all, no underline.
+  HFONT labelFont = form_.Fonts().Get(form_.Label1.Font, form_.Dpi());
+  RECT frame{};
+  ::GetWindowRect(label, &frame);
+  const SIZE size{frame.right - frame.left, frame.bottom - frame.top};
+  test::Bitmap shown(size.cx, size.cy);
+  ::SendMessageW(label, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(shown.Dc()), PRF_CLIENT);
+  test::Bitmap literal(size.cx, size.cy);
+  literal.Fill(form_.Color());
+  {
+    ui::SelectedObject select(literal.Dc(), labelFont);
+    ::SetBkMode(literal.Dc(), TRANSPARENT);
+    ::SetTextColor(literal.Dc(), 200);
+    RECT r{0, 0, size.cx, size.cy};
+    ::DrawTextW(literal.Dc(), L"C:\\R&D", -1, &r, DT_LEFT | DT_EXPANDTABS | DT_NOPREFIX);
+    RECT measured{0, 0, 0, 0};
+    ::DrawTextW(literal.Dc(), L"C:\\R&D", -1, &measured,
+                DT_CALCRECT | DT_LEFT | DT_EXPANDTABS | DT_NOPREFIX);
+    EXPECT_EQ(size.cx, measured.right) << "the label fits the literal text";
+  }
+  const RECT all{0, 0, size.cx, size.cy};
+  const RECT want = literal.Bounds(200, all);
+  const RECT got = shown.Bounds(200, all);
+  EXPECT_GT(want.right - want.left, 0);
+  EXPECT_EQ(got.left, want.left);
+  EXPECT_EQ(got.right, want.right);
+  EXPECT_EQ(got.bottom, want.bottom) << "no underline below the text";
+  EXPECT_EQ(shown.Count(200, all), literal.Count(200, all));
+
+  // Its hint: as wide as the literal text in the hint's font, and drawn as it.
+  MoveOver(form_.Label1);
+  EXPECT_EQ(HintWidth, TextWidth(path, DT_NOPREFIX) + 10);
+  HWND hint = Show(form_.Label1);
+  ASSERT_NE(hint, nullptr);
+  const auto onScreen = Capture(hint);
+  const auto expected = DrawnLikeTheHint(path, SIZE{onScreen->Width(), onScreen->Height()});
+  const RECT hintArea{0, 0, onScreen->Width(), onScreen->Height()};
+  const RECT hintWant = expected->Bounds(RGB(0, 0, 0), hintArea);
+  const RECT hintGot = onScreen->Bounds(RGB(0, 0, 0), hintArea);
+  EXPECT_EQ(hintGot.left, hintWant.left);
+  EXPECT_EQ(hintGot.right, hintWant.right);
+  EXPECT_EQ(hintGot.bottom, hintWant.bottom);
+  EXPECT_EQ(onScreen->Count(RGB(0, 0, 0), hintArea), expected->Count(RGB(0, 0, 0), hintArea));
+}
+
+// --- when hints show ---------------------------------------------------------------------------
+
+TEST_F(HintTest, NoHintStaysOverAModalBox) {
+  const auto answer = ui::Application->MessageBoxOverride;
+  struct Case {
+    const char* name;
+    std::function<void()> raise;
+  };
+  const Case cases[] = {
+      {"a message box", [] { ui::Application->MessageBox(u"Tekst", u"Podpis", MB_OK); }},
+      {"an error of a handler",
+       [this] {
+         const ui::TNotifyEvent original = form_.Button2.OnClick;
+         form_.Button2.OnClick = [](ui::TObject*) { throw ui::Exception(u"Błąd"); };
+         ::SendMessageW(form_.Button2.Handle(), BM_CLICK, 0, 0);
+         form_.Button2.OnClick = original;
+       }},
+      {"the close confirmation",
+       [this] {
+         test::MessageBoxes().answer = IDNO;
+         ::SendMessageW(form_.Handle(), WM_CLOSE, 0, 0);
+         test::MessageBoxes().answer = IDYES;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::MessageBoxes() = test::MessageBoxLog{};
+    HWND hint = Show(form_.Edit1);
+    ASSERT_NE(hint, nullptr);
+    bool visibleUnderTheBox = true;
+    ui::Application->MessageBoxOverride = [&](const std::u16string& text,
+                                              const std::u16string& caption, UINT flags) {
+      visibleUnderTheBox = ::IsWindowVisible(hint) != FALSE;
+      return answer(text, caption, flags);
+    };
+    c.raise();
+    ui::Application->MessageBoxOverride = answer;
+    EXPECT_EQ(test::MessageBoxes().shown.size(), 1u);
+    EXPECT_FALSE(visibleUnderTheBox);
+  }
+}
+
+TEST_F(HintTest, NoHintStaysOverTheFolderDialog) {
+  HWND hint = Show(form_.Edit2);
+  ASSERT_NE(hint, nullptr);
+  const DWORD gui = ::GetCurrentThreadId();
+  std::atomic<int> visibleUnderTheDialog{-1};
+  // The real dialog: another thread waits for it, looks at the hint and cancels it.
+  std::thread answerer([&] {
+    for (int waited = 0; waited < 30000; waited += 50) {
+      HWND dialog = nullptr;
+      ::EnumThreadWindows(
+          gui,
+          [](HWND window, LPARAM found) -> BOOL {
+            wchar_t name[16] = {};
+            ::GetClassNameW(window, name, 16);
+            if (::lstrcmpW(name, L"#32770") != 0 || !::IsWindowVisible(window)) return TRUE;
+            *reinterpret_cast<HWND*>(found) = window;
+            return FALSE;
+          },
+          reinterpret_cast<LPARAM>(&dialog));
+      if (dialog != nullptr) {
+        ::Sleep(200);
+        visibleUnderTheDialog = ::IsWindowVisible(hint) ? 1 : 0;
+        ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        return;
+      }
+      ::Sleep(50);
+    }
+  });
+  form_.Button1.Click();
+  answerer.join();
+  ASSERT_NE(visibleUnderTheDialog, -1) << "the folder dialog was shown";
+  EXPECT_EQ(visibleUnderTheDialog, 0);
+  EXPECT_EQ(form_.ListBox1.Items.Count(), 0) << "cancelled";
+}
+
+TEST_F(HintTest, NoHintWhileAnotherProgramIsInTheForeground) {
+  HWND hint = Show(form_.Edit1);
+  ASSERT_NE(hint, nullptr);
+
+  wchar_t notepad[MAX_PATH] = {};
+  ::GetSystemDirectoryW(notepad, MAX_PATH);
+  ::lstrcatW(notepad, L"\\notepad.exe");
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION other{};
+  ASSERT_TRUE(::CreateProcessW(notepad, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &other));
+  ::WaitForInputIdle(other.hProcess, 10000);
+  DWORD foreground = 0;
+  for (int waited = 0; waited < 10000 && foreground != other.dwProcessId; waited += 50) {
+    test::Pump();
+    ::Sleep(50);
+    foreground = 0;
+    if (HWND window = ::GetForegroundWindow()) ::GetWindowThreadProcessId(window, &foreground);
+  }
+  const bool otherInFront = foreground == other.dwProcessId;
+  test::Pump();
+  const bool stayed = ::IsWindowVisible(hint) != FALSE;
+  HWND shownBehind = Show(form_.Edit2);
+  MouseTo(form_.Memo1);
+  const bool shownByTheMachinery = WaitShown(true, 1500);
+
+  ::TerminateProcess(other.hProcess, 0);
+  ::WaitForSingleObject(other.hProcess, 10000);
+  ::CloseHandle(other.hThread);
+  ::CloseHandle(other.hProcess);
+  ::SetForegroundWindow(form_.Handle());
+  test::Pump();
+
+  ASSERT_TRUE(otherInFront) << "the other program came to the foreground";
+  EXPECT_FALSE(stayed) << "the hint went when the program went to the background";
+  EXPECT_EQ(shownBehind, nullptr);
+  EXPECT_FALSE(shownByTheMachinery);
+  EXPECT_NE(Show(form_.Edit2), nullptr) << "in the foreground again, hints show again";
+}
+
+TEST_F(HintTest, AnErrorWhileMakingTheHintWindowIsShownAndTheLoopGoesOn) {
+  ui::Application->Hints().Reset();  // the next hint makes its window anew
+  {
+    const RefusedHintWindows refused;
+    MouseTo(form_.Edit1);
+    for (int waited = 0; waited < 5000 && test::MessageBoxes().shown.empty(); waited += 20) {
+      test::Pump();
+      ::Sleep(20);
+    }
+  }
+  ASSERT_EQ(test::MessageBoxes().shown.size(), 1u);
+  EXPECT_EQ(test::MessageBoxes().shown[0].text, u"Error creating window.");
+  EXPECT_EQ(ui::Application->Hints().Window(), nullptr);
+
+  // The loop went on, and the next hint makes its window.
+  MouseTo(form_.Edit2);
+  EXPECT_TRUE(WaitShown(true, 3000));
+  EXPECT_EQ(ui::Application->Hints().Window()->Caption(), u"Wstaw po");
+  EXPECT_EQ(test::MessageBoxes().shown.size(), 1u);
+}
+
+// --- one DPI, one layout, one font
+// ----------------------------------------------------------------
+
+// On Windows a hint that grows from its provisional 160 pixels has only the strip it gained
+// painted again; Wine repaints the whole window, so the paint of such a strip is asked for here.
+TEST_F(HintTest, APaintOfAStripOfTheHintDrawsNoSecondCaption) {
+  TForm1::SetHintSize(400, 30);
+  HWND hint = Show(form_.Edit1);
+  ASSERT_NE(hint, nullptr);
+  ASSERT_EQ(OuterSize(hint).cx, 400);
+  RECT client{};
+  ::GetClientRect(hint, &client);
+  for (const int left : {158, 60}) {
+    SCOPED_TRACE("strip from x = " + std::to_string(left));
+    RECT strip{left, 0, client.right, client.bottom};
+    ::InvalidateRect(hint, &strip, TRUE);
+    ::UpdateWindow(hint);
+    const RECT text = TextBounds(hint);
+    EXPECT_GE(text.left, 10);
+    EXPECT_LE(text.left, 12);
+    EXPECT_LE(text.right, 10 + TextWidth(u"Wstaw przed") + 2) << "the caption once, at x = 10";
+  }
+}
+
+TEST_F(HintTest, TheHintFontIsMadeOncePerDpiInTheFormsCache) {
+  // A fresh cache, as after a change of DPI; the controls take their fonts from it.
+  ui::FontCache previous;
+  std::swap(previous, form_.Fonts());
+  form_.FontChanged();
+  const std::size_t controls = form_.Fonts().Size();
+
+  ASSERT_NE(Show(form_.Edit1), nullptr);
+  EXPECT_EQ(form_.Fonts().Size(), controls + 1) << "the hint's font joined the cache";
+  const long gdi = test::GdiObjects();
+  for (ui::TWinControl* control :
+       {static_cast<ui::TWinControl*>(&form_.Memo1), static_cast<ui::TWinControl*>(&form_.Edit2),
+        static_cast<ui::TWinControl*>(&form_.Button3)})
+    ASSERT_NE(Show(*control), nullptr);
+  MoveOver(form_.Label1);
+  EXPECT_EQ(form_.Fonts().Size(), controls + 1) << "measured and drawn in the same font";
+  EXPECT_EQ(test::GdiObjects(), gdi);
+}
+
+TEST_F(HintTest, MeasuringTheLabelsHintMakesNoWindow) {
+  form_.Label1.SetCaption(u"C:\\Dokumenty\\Raporty");
+  const WindowCreations creations;
+  for (int i = 0; i < 100; ++i) MoveOver(form_.Label1);
+  EXPECT_EQ(creations.Made(), 0);
+  EXPECT_EQ(HintWidth, TextWidth(u"C:\\Dokumenty\\Raporty", DT_NOPREFIX) + 10);
+}
+
+// A process of this binary started at 144 DPI, for the case that needs it: Wine reads the DPI
+// when a process starts.
+constexpr wchar_t kDpiVariable[] = L"SPISATOR_HINT_TEST_DPI";
+
+bool InProcessAt144Dpi() { return ::GetEnvironmentVariableW(kDpiVariable, nullptr, 0) != 0; }
+
+class LogPixels {
+ public:
+  explicit LogPixels(DWORD dpi) {
+    ::RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0,
+                      KEY_READ | KEY_WRITE, nullptr, &key_, nullptr);
+    DWORD size = sizeof(old_);
+    had_ = ::RegQueryValueExW(key_, L"LogPixels", nullptr, nullptr, reinterpret_cast<BYTE*>(&old_),
+                              &size) == ERROR_SUCCESS;
+    ::RegSetValueExW(key_, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi),
+                     sizeof(dpi));
+  }
+  ~LogPixels() {
+    if (had_)
+      ::RegSetValueExW(key_, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&old_),
+                       sizeof(old_));
+    else
+      ::RegDeleteValueW(key_, L"LogPixels");
+    ::RegCloseKey(key_);
+  }
+  LogPixels(const LogPixels&) = delete;
+  LogPixels& operator=(const LogPixels&) = delete;
+
+ private:
+  HKEY key_ = nullptr;
+  DWORD old_ = 96;
+  bool had_ = false;
+};
+
+// Runs this one test again in a process at 144 DPI; its output, and whether it passed.
+std::pair<bool, std::string> RunAt144Dpi(const char* testName) {
+  test::TempFolder folder;
+  const std::u16string log = folder / u"out.txt";
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  HANDLE out = ::CreateFileW(ui::Wide(log), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                             0, nullptr);
+  wchar_t self[MAX_PATH] = {};
+  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=HintTest.";
+  for (const char* c = testName; *c != 0; ++c) command += static_cast<wchar_t>(*c);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = out;
+  startup.hStdError = out;
+  PROCESS_INFORMATION child{};
+  DWORD exitCode = 1;
+  {
+    const LogPixels dpi(144);
+    ::SetEnvironmentVariableW(kDpiVariable, L"144");
+    const BOOL started = ::CreateProcessW(self, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                          nullptr, &startup, &child);
+    ::SetEnvironmentVariableW(kDpiVariable, nullptr);
+    ::CloseHandle(out);
+    if (!started) return {false, "the process at 144 DPI did not start"};
+    if (::WaitForSingleObject(child.hProcess, 120000) != WAIT_OBJECT_0)
+      ::TerminateProcess(child.hProcess, 1);
+    ::GetExitCodeProcess(child.hProcess, &exitCode);
+    ::CloseHandle(child.hThread);
+    ::CloseHandle(child.hProcess);
+  }
+  std::string text;
+  HANDLE in = ::CreateFileW(ui::Wide(log), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  char chunk[4096];
+  DWORD read = 0;
+  while (::ReadFile(in, chunk, sizeof(chunk), &read, nullptr) && read > 0) text.append(chunk, read);
+  ::CloseHandle(in);
+  return {exitCode == 0 && text.find("[  PASSED  ] 1 test") != std::string::npos, text};
+}
+
+// Wine gives every window the system's DPI, so a hint on a monitor of another scale than the
+// one the program started on (where GetDeviceCaps and the window's DPI differ) cannot be made
+// here; at 144 DPI the whole hint must follow that one DPI.
+TEST_F(HintTest, At150PercentTheWholeHintFollowsTheWindowsDpi) {
+  if (!InProcessAt144Dpi()) {
+    const auto [passed, output] =
+        RunAt144Dpi(testing::UnitTest::GetInstance()->current_test_info()->name());
+    EXPECT_TRUE(passed) << output;
+    return;
+  }
+  ASSERT_EQ(form_.Dpi(), 144);
+  const auto at = [](int pixels96) { return ::MulDiv(pixels96, 144, 96); };
+
+  TForm1::SetHintSize(0, 0);
+  HWND hint = Show(form_.Edit2);
+  ASSERT_NE(hint, nullptr);
+  ASSERT_EQ(static_cast<int>(::GetDpiForWindow(hint)), 144);
+  EXPECT_EQ(OuterSize(hint).cx, at(160)) << "the provisional width";
+  EXPECT_EQ(OuterSize(hint).cy, at(30) + at(4)) << "the provisional height";
+
+  MoveOver(form_.Edit1);
+  EXPECT_EQ(HintWidth, at(120));
+  hint = Show(form_.Edit1);
+  ASSERT_NE(hint, nullptr);
+  EXPECT_EQ(OuterSize(hint).cx, at(120));
+  EXPECT_EQ(OuterSize(hint).cy, at(30));
+
+  TForm1::SetHintSize(at(300), at(30));  // room for the whole text
+  hint = Show(form_.Edit1);
+  ASSERT_NE(hint, nullptr);
+  const RECT text = TextBounds(hint);
+  EXPECT_GE(text.left, at(10));
+  EXPECT_LE(text.left, at(10) + 2);
+  EXPECT_GE(text.top, at(5));
+  EXPECT_LE(text.top, at(5) + 5);
+  EXPECT_LE(text.right - text.left, TextWidth(u"Wstaw przed"));
+  EXPECT_GE(text.right - text.left, TextWidth(u"Wstaw przed") - 4) << "the 12-point font at 144";
+
+  EXPECT_EQ(TForm1::MeasureCaptionWidth(&form_, u"C:\\R&D"),
+            TextWidth(u"C:\\R&D", DT_NOPREFIX) + at(10));
 }
 
 }  // namespace
