@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ui/exception.h"
-#include "ui/hint_window.h"
+#include "ui/hint_controller.h"
 #include "ui/types.h"
 
 namespace ui {

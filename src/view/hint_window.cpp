@@ -4,16 +4,7 @@
 #include "ui/handle.h"
 #include "ui/text_convert.h"
 
-int HintWidth = 0;
-int HintHeight = 0;
-
-namespace {
-
-constexpr ui::TColor kHintBackground = 14811135;  // 255, 255, 225
-
-// The hint's text: Tahoma, 12 points, bold; drawn and measured in the same font from the form's
-// cache, made once per DPI.
-ui::TFont HintFont() {
+ui::TFont HintTextFont() {
   ui::TFont font;
   font.Name = u"Tahoma";
   font.SetSize(12);
@@ -21,8 +12,12 @@ ui::TFont HintFont() {
   return font;
 }
 
+namespace {
+
+constexpr ui::TColor kHintBackground = 14811135;  // 255, 255, 225
+
 HFONT CachedHintFont(int dpi) {
-  return Form1 != nullptr ? Form1->Fonts().Get(HintFont(), dpi) : nullptr;
+  return Form1 != nullptr ? Form1->Fonts().Get(HintTextFont(), dpi) : nullptr;
 }
 
 // A size the form's handlers stored, in the form's pixels, in pixels at the hint's DPI.
@@ -83,43 +78,4 @@ void TMyHintWindow::PaintHint(ui::TMessage&) {
   if (HintWidth > 0 && HintHeight > 0)
     ::SetWindowPos(Handle(), HWND_TOP, 0, 0, AtHintDpi(HintWidth, dpi), AtHintDpi(HintHeight, dpi),
                    SWP_NOMOVE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
-}
-
-// --- sizes chosen by the controls ----------------------------------------------------------------
-
-void TForm1::SetHintSize(int width, int height) {
-  HintWidth = width;
-  HintHeight = height;
-}
-
-// The caption as the hint draws it, one line per line break, measured in the hint's font from
-// the form's cache; an empty caption measures as one blank.
-int TForm1::MeasureCaptionWidth(ui::TForm* owner, const std::u16string& text) {
-  const std::u16string measured = text.empty() ? std::u16string(u" ") : text;
-  ui::WindowDc screen(nullptr);
-  ui::SelectedObject select(screen.get(), owner->Fonts().Get(HintFont(), owner->Dpi()));
-  RECT r{0, 0, 0, 0};
-  ::DrawTextW(screen.get(), ui::Wide(measured), static_cast<int>(measured.size()), &r,
-              DT_CALCRECT | DT_EXPANDTABS | DT_LEFT | DT_NOPREFIX);
-  return (r.right - r.left) + ui::Scale(10, owner->Dpi());
-}
-
-void TForm1::Memo1MouseMove(ui::TObject*, ui::TShiftState, int, int) {
-  SetHintSize(ui::Scale(265, Dpi()), ui::Scale(30, Dpi()));
-}
-
-void TForm1::Edit1MouseMove(ui::TObject*, ui::TShiftState, int, int) {
-  SetHintSize(ui::Scale(120, Dpi()), ui::Scale(30, Dpi()));
-}
-
-void TForm1::Edit2MouseMove(ui::TObject*, ui::TShiftState, int, int) {
-  SetHintSize(ui::Scale(100, Dpi()), ui::Scale(30, Dpi()));
-}
-
-void TForm1::Button3MouseMove(ui::TObject*, ui::TShiftState, int, int) {
-  SetHintSize(ui::Scale(655, Dpi()), ui::Scale(30, Dpi()));
-}
-
-void TForm1::Label1MouseMove(ui::TObject*, ui::TShiftState, int, int) {
-  SetHintSize(MeasureCaptionWidth(this, Label1.Caption()), ui::Scale(30, Dpi()));
 }

@@ -2,7 +2,12 @@
 // control under the mouse chose.
 #pragma once
 
+#include "ui/font.h"
 #include "ui/hint_window.h"
+
+// The hint's text: Tahoma, 12 points, bold; drawn and measured in the same font from the form's
+// cache, made once per DPI.
+ui::TFont HintTextFont();
 
 class TMyHintWindow final : public ui::THintWindow {
  public:

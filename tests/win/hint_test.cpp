@@ -16,6 +16,7 @@
 #include "resources.h"
 #include "bitmap.h"
 #include "temp_folder.h"
+#include "ui/hint_controller.h"
 #include "view/hint_window.h"
 #include "ui/text_convert.h"
 
