@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "app/form1.h"
 
@@ -37,7 +36,8 @@ bool SaveBmp(HWND window, const wchar_t* path) {
   file.bfSize = file.bfOffBits + stride * static_cast<DWORD>(height);
   bool saved = false;
   if (FILE* out = _wfopen(path, L"wb")) {
-    saved = fwrite(&file, sizeof(file), 1, out) == 1 && fwrite(&info.bmiHeader, sizeof(info.bmiHeader), 1, out) == 1 &&
+    saved = fwrite(&file, sizeof(file), 1, out) == 1 &&
+            fwrite(&info.bmiHeader, sizeof(info.bmiHeader), 1, out) == 1 &&
             fwrite(bits, stride, static_cast<size_t>(height), out) == static_cast<size_t>(height);
     fclose(out);
   }
@@ -64,7 +64,7 @@ int wmain(int argc, wchar_t** argv) {
   Form1->Show();
   Form1->CheckBox1.SetChecked(false);
   Form1->CheckBox3.SetChecked(true);
-  Form1->Edit1.SetText(u" ");
+  Form1->Edit1.SetCaption(u" ");
   Form1->ComboBox1.SetItemIndex(3);
   Form1->Button1.Click();
   Form1->ListBox1.SetItemIndex(1);
@@ -72,10 +72,10 @@ int wmain(int argc, wchar_t** argv) {
     application.ProcessMessages();
     ::Sleep(20);
   }
-  ::RedrawWindow(Form1->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  ::RedrawWindow(Form1->Handle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   ::Sleep(200);
   application.ProcessMessages();
   const bool saved = SaveBmp(Form1->Handle(), argv[2]);
-  application.MessageBoxOverride = [](const std::u16string&, const std::u16string&, UINT) { return IDYES; };
   return saved ? 0 : 1;
 }

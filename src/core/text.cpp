@@ -1,7 +1,5 @@
 #include "core/text.h"
 
-#include <algorithm>
-
 namespace spisator::core {
 
 std::u16string UpperCase(std::u16string_view text) {

@@ -19,7 +19,7 @@ void TForm1::Button2Click(ui::TObject*) {
 
 void TForm1::Button3Click(ui::TObject*) {
   ClipboardObj->Clear();
-  const std::u16string separator = Edit1.Text();
+  const std::u16string separator = Edit1.Caption();
   const auto rows = static_cast<std::size_t>(ListBox1.Items.Count());
   std::u16string row;
   JoinedLine = spisator::core::JoinRows(

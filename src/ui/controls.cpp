@@ -168,7 +168,7 @@ bool TMemo::Withholds(UINT msg, WPARAM wParam) const {
 }
 
 std::vector<std::u16string> TMemoLines::Lines() const {
-  return spisator::core::SplitLines(memo_.Text());
+  return spisator::core::SplitLines(memo_.Caption());
 }
 
 std::u16string TMemoLines::Get(int index) const {
@@ -180,13 +180,13 @@ std::u16string TMemoLines::Get(int index) const {
 
 void TMemoLines::Add(std::u16string_view text) {
   auto& memo = const_cast<TWinControl&>(memo_);
-  std::u16string all = memo.Text();
+  std::u16string all = memo.Caption();
   all.append(text);
   all.append(u"\r\n");
-  memo.SetText(all);
+  memo.SetCaption(all);
 }
 
-void TMemoLines::Clear() { const_cast<TWinControl&>(memo_).SetText(u""); }
+void TMemoLines::Clear() { const_cast<TWinControl&>(memo_).SetCaption(u""); }
 
 // --- label -------------------------------------------------------------------------------------
 

@@ -23,7 +23,6 @@ class TWinControl : public TObject {
   ~TWinControl() override;
 
   HWND Handle() const { return handle_; }
-  TForm* Parent() const { return parent_; }
   static TWinControl* FromHandle(HWND window);
 
   // Position and size in pixels at 96 DPI; the form scales them to the window's DPI.

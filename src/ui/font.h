@@ -52,7 +52,6 @@ class FontCache {
   // The font for `font` at `dpi`; colour plays no part. The handle lives as long as the cache.
   HFONT Get(const TFont& font, int dpi);
   std::size_t Size() const { return fonts_.size(); }
-  void Clear() { fonts_.clear(); }
 
  private:
   using Key = std::tuple<std::u16string, int, unsigned>;  // face, LOGFONT height, style

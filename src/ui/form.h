@@ -63,7 +63,6 @@ class TForm : public Window {
 
   // Adds a control created from the form's table; its handle is made at once.
   void InsertControl(TWinControl& control);
-  const std::vector<TWinControl*>& Controls() const { return controls_; }
   // Orders the child windows by TabOrder, so Tab and Shift+Tab follow it, and puts the labels
   // beneath the other controls.
   void ApplyTabOrder();

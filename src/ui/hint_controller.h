@@ -42,7 +42,6 @@ class HintController {
   void Reset();
 
   THintWindow* Window() const { return window_.get(); }
-  TWinControl* Control() const { return control_; }
   // Shows the hint of `control` at once, as the show timer would.
   void ShowHintFor(TWinControl& control, POINT cursor);
 

@@ -15,7 +15,6 @@ class THintWindow : public Window {
   THintWindow();
   ~THintWindow() override;
 
-  TColor Color() const { return color_; }
   // A change of colour repaints the window, its background erased in the new colour.
   void SetColor(TColor color);
   std::u16string Caption() const;

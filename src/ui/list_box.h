@@ -40,6 +40,7 @@ class TListBox final : public TWinControl {
   TListBox() : Items(*this) {}
   TListBoxStrings Items;
 
+  // Read by nothing in the program, kept as the list's documented row-height property.
   int ItemHeight() const { return itemHeight_; }
   void SetItemHeight(int height);  // pixels at 96 DPI
   int ItemIndex() const;

@@ -18,9 +18,6 @@ inline std::u16string FromWide(const wchar_t* text) {
   return text == nullptr ? std::u16string()
                          : std::u16string(reinterpret_cast<const char16_t*>(text));
 }
-inline std::u16string FromWide(const wchar_t* text, std::size_t length) {
-  return std::u16string(reinterpret_cast<const char16_t*>(text), length);
-}
 
 // Text in UTF-8, for messages that reach us as narrow strings (std::exception::what()).
 std::u16string FromUtf8(std::string_view text);

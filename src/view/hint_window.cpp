@@ -31,6 +31,7 @@ int AtHintDpi(int formPixels, int hintDpi) {
 
 void TMyHintWindow::PaintNonClient(HDC) {}
 
+// Only passes its arguments on: kept as the documented override of the hint window's slot.
 void TMyHintWindow::ActivateHint(const ui::TRect& rect, const std::u16string& hint) {
   ui::THintWindow::ActivateHint(rect, hint);
 }

@@ -63,7 +63,7 @@ TEST_F(ExportTest, CopyButtonsOnTableOfLists) {
     SCOPED_TRACE(c.name);
     test::ResetForm(form_);
     Rows(c.rows);
-    form_.Edit1.SetText(c.separator);
+    form_.Edit1.SetCaption(c.separator);
 
     form_.Button2.Click();
     EXPECT_EQ(Clipboard(), c.lines);
@@ -80,7 +80,7 @@ TEST_F(ExportTest, JoinUsesTheLiveSeparatorNotThePrefixOfTheListing) {
   folder.File(u"a.txt", 1);
   folder.File(u"b.txt", 1);
   form_.CheckBox1.SetChecked(false);
-  form_.Edit1.SetText(u"x-");
+  form_.Edit1.SetCaption(u"x-");
   form_.BrowseForFolder = [&](BROWSEINFOW&) {
     return ::ILCreateFromPathW(ui::Wide(folder.Path()));
   };
@@ -88,7 +88,7 @@ TEST_F(ExportTest, JoinUsesTheLiveSeparatorNotThePrefixOfTheListing) {
   form_.BrowseForFolder = [](BROWSEINFOW& info) { return ::SHBrowseForFolderW(&info); };
   ASSERT_EQ(form_.ListBox1.Items.Count(), 2);
 
-  form_.Edit1.SetText(u" + ");
+  form_.Edit1.SetCaption(u" + ");
   form_.Button3.Click();
   const std::u16string first = form_.ListBox1.Items.Get(0);
   const std::u16string second = form_.ListBox1.Items.Get(1);
@@ -272,7 +272,7 @@ TEST_F(ExportTest, ClipboardHeldForAMomentIsWaitedFor) {
     SCOPED_TRACE(action.name);
     test::ResetForm(form_);
     Rows({u"a", u"b"});
-    form_.Edit1.SetText(u"; ");
+    form_.Edit1.SetCaption(u"; ");
     {
       // Long enough that the first attempt to open finds it held; well within the retries.
       ClipboardHeldElsewhere other(150);
@@ -294,7 +294,7 @@ TEST_F(ExportTest, ClipboardHeldForSecondsShowsTheSystemsReasonAndPlacesNothing)
     SCOPED_TRACE(action.name);
     test::ResetForm(form_);
     Rows({u"a", u"b"});
-    form_.Edit1.SetText(u"; ");
+    form_.Edit1.SetCaption(u"; ");
     ASSERT_TRUE(test::PutOnClipboard(u"before"));
     DWORD refusal = 0;
     {
@@ -328,7 +328,7 @@ TEST_F(ExportTest, EveryCopyReplacesTheWholeClipboard) {
     SCOPED_TRACE(action.name);
     test::ResetForm(form_);
     Rows({u"a", u"b"});
-    form_.Edit1.SetText(u"; ");
+    form_.Edit1.SetCaption(u"; ");
     HGLOBAL data = ::GlobalAlloc(GMEM_MOVEABLE, 4);
     ASSERT_NE(data, nullptr);
     ASSERT_TRUE(::OpenClipboard(nullptr));

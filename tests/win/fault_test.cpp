@@ -116,8 +116,8 @@ TEST_F(FaultTest, MemoLinesOfEveryKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    form_.Memo1.SetText(c.memo);
-    ASSERT_EQ(form_.Memo1.Text().size(), c.memo.size()) << "the memo holds the whole text";
+    form_.Memo1.SetCaption(c.memo);
+    ASSERT_EQ(form_.Memo1.Caption().size(), c.memo.size()) << "the memo holds the whole text";
     form_.CheckBox6.SetChecked(c.exclude);
     ListFiles();
     EXPECT_EQ(Lines(), c.lines);
@@ -128,9 +128,9 @@ TEST_F(FaultTest, PrefixAndSuffixOf32000Characters) {
   folder_.File(u"f.txt", 1);
   const std::u16string prefix(32000, u'<');
   const std::u16string suffix(32000, u'>');
-  form_.Edit1.SetText(prefix);
-  form_.Edit2.SetText(suffix);
-  ASSERT_EQ(form_.Edit1.Text(), prefix) << "the box keeps all of it";
+  form_.Edit1.SetCaption(prefix);
+  form_.Edit2.SetCaption(suffix);
+  ASSERT_EQ(form_.Edit1.Caption(), prefix) << "the box keeps all of it";
   ListFiles();
   ASSERT_EQ(form_.ListBox1.Items.Count(), 1);
   EXPECT_EQ(form_.ListBox1.Items.Get(0), prefix + u"f.txt" + suffix);

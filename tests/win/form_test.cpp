@@ -446,7 +446,7 @@ TEST_F(FormTest, EscInAnEditDoesNothingAndTheCloseBoxStillAsks) {
   for (const Case& c : {Case{"Edit1", &f.Edit1}, Case{"Edit2", &f.Edit2}, Case{"Memo1", &f.Memo1}})
     for (const Way& way : ways) {
       SCOPED_TRACE(std::string(c.name) + ", key " + way.name);
-      c.edit->SetText(u"abc");
+      c.edit->SetCaption(u"abc");
       ::SetFocus(c.edit->Handle());
       test::Pump();
       ASSERT_EQ(::GetFocus(), c.edit->Handle());
@@ -454,7 +454,7 @@ TEST_F(FormTest, EscInAnEditDoesNothingAndTheCloseBoxStillAsks) {
       way.press(c.edit->Handle());
       EXPECT_TRUE(test::MessageBoxes().shown.empty()) << "Esc asked to close the program";
       EXPECT_TRUE(::IsWindowVisible(f.Handle()));
-      EXPECT_EQ(c.edit->Text(), u"abc");
+      EXPECT_EQ(c.edit->Caption(), u"abc");
       EXPECT_EQ(::GetFocus(), c.edit->Handle());
       test::MessageBoxes().shown.clear();
     }
@@ -474,7 +474,7 @@ TEST_F(FormTest, EscInAnEditDoesNothingAndTheCloseBoxStillAsks) {
 }
 
 TEST_F(FormTest, CloseAsksAndNoKeepsEverything) {
-  form_.Edit1.SetText(u"keep me");
+  form_.Edit1.SetCaption(u"keep me");
   form_.ListBox1.Items.Add(u"row");
   form_.SizeLabels->Add(u"N\\A");
   test::MessageBoxes().answer = IDNO;
@@ -487,7 +487,7 @@ TEST_F(FormTest, CloseAsksAndNoKeepsEverything) {
   EXPECT_EQ(box.flags, 68u);
   EXPECT_TRUE(::IsWindow(form_.Handle()));
   EXPECT_TRUE(::IsWindowVisible(form_.Handle()));
-  EXPECT_EQ(form_.Edit1.Text(), u"keep me");
+  EXPECT_EQ(form_.Edit1.Caption(), u"keep me");
   EXPECT_EQ(form_.ListBox1.Items.Count(), 1);
 
   // The end of the session asks the same; No refuses it, Yes allows it.

@@ -107,7 +107,7 @@ TEST_F(LoadTest, CancelOrAFolderWithoutPathChangesNothing) {
   folder_.Folder(u"kept");
   Load(folder_.Path());
   const auto before = InOrder();
-  form_.Edit1.SetText(u"changed");
+  form_.Edit1.SetCaption(u"changed");
 
   Load(u"");  // cancel
   EXPECT_EQ(InOrder(), before);
@@ -224,8 +224,8 @@ TEST_F(LoadTest, LinesTakeNumberPrefixSuffixAndAnchorFormFromTheOptions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    form_.Edit1.SetText(u"<li>");
-    form_.Edit2.SetText(u";");
+    form_.Edit1.SetCaption(u"<li>");
+    form_.Edit2.SetCaption(u";");
     form_.CheckBox3.SetChecked(c.numbered);
     form_.CheckBox4.SetChecked(c.anchor);
     form_.CheckBox5.SetChecked(c.withoutExtension);
@@ -282,7 +282,7 @@ TEST_F(LoadTest, ExtensionFilterIncludesOrExcludes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    form_.Memo1.SetText(c.memo);
+    form_.Memo1.SetCaption(c.memo);
     form_.CheckBox6.SetChecked(c.exclude);
     Load(folder_.Path());
     std::vector<std::u16string> lines;
@@ -338,8 +338,8 @@ TEST_F(LoadTest, AFolderDroppedOnTheWindowIsListedAsIfChosen) {
   folder_.File(u"a.txt", 5);
   folder_.File(u"b.txt", 6);
   form_.CheckBox1.SetChecked(false);
-  form_.Edit1.SetText(u"[");
-  form_.Edit2.SetText(u"]");
+  form_.Edit1.SetCaption(u"[");
+  form_.Edit2.SetCaption(u"]");
   Drop(form_.Handle(), {folder_.Path()});
   EXPECT_EQ(Sorted(), (std::vector<Row>{{u"[a.txt]", u"5 (B)"}, {u"[b.txt]", u"6 (B)"}}));
   EXPECT_EQ(form_.Label1.Caption(), folder_.Path());

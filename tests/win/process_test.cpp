@@ -3,10 +3,8 @@
 // the work area at 100, 175 and 200 %.
 #include <windows.h>
 
-#include <chrono>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include <gtest/gtest.h>
 

@@ -74,11 +74,11 @@ TEST(MemoLinesTest, CountsLinesAsTheUserSeesThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    form.Memo1.SetText(c.text);
+    form.Memo1.SetCaption(c.text);
     EXPECT_EQ(form.Memo1.Lines.Count(), static_cast<int>(c.lines.size()));
     EXPECT_EQ(form.Memo1.Lines.Lines(), c.lines);
   }
-  form.Memo1.SetText(u"");
+  form.Memo1.SetCaption(u"");
 }
 
 TEST(MoveInsideTest, MovesTheLeastDistanceIntoTheArea) {
@@ -286,8 +286,8 @@ TEST(ControlHookTest, AProcedureInstalledOverTheHookStaysWhenTheControlGoes) {
     ASSERT_EQ(ui::TWinControl::FromHandle(window), &edit);
     // Another subclass over ours, as an accessibility or input tool may install.
     ASSERT_TRUE(::SetWindowSubclass(window, &Watch, 1, reinterpret_cast<DWORD_PTR>(&seen)));
-    edit.SetText(u"typed");
-    EXPECT_EQ(edit.Text(), u"typed") << "both procedures serve the control";
+    edit.SetCaption(u"typed");
+    EXPECT_EQ(edit.Caption(), u"typed") << "both procedures serve the control";
     seen.clear();
   }  // the control goes, and its window with it
   EXPECT_FALSE(::IsWindow(window));

@@ -27,9 +27,9 @@ void ResetForm(TForm1& form) {
   form.CheckBox4.SetChecked(false);
   form.CheckBox5.SetChecked(true);
   form.CheckBox6.SetChecked(false);
-  form.Edit1.SetText(u"");
-  form.Edit2.SetText(u"");
-  form.Memo1.SetText(u"");
+  form.Edit1.SetCaption(u"");
+  form.Edit2.SetCaption(u"");
+  form.Memo1.SetCaption(u"");
   form.ComboBox1.SetItemIndex(0);
   form.Label1.SetCaption(u"Katalog");
   form.Label1.Hint.clear();
