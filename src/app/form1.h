@@ -66,14 +66,21 @@ class TForm1 final : public ui::TForm {
   // Listing.
   void Button1Click(ui::TObject* sender);
   void FormDropFiles(ui::TObject* sender, const std::vector<std::u16string>& paths);
-  // Lists `path` as a chosen folder: prefix and suffix taken, list emptied, scan, label, beep.
+  // Lists `path` as a chosen folder: prefix and suffix taken, list emptied, scan, label, then the
+  // beep of a complete listing or the error box of a folder that could not be read.
   void ListFolder(const std::u16string& path);
-  void ScanFolder(const std::u16string& folderPath);
-  // The same scan over any enumeration and size lookup (the one above passes the file system's),
-  // so the benchmarks can drive the program's own path with a generated folder of any size.
-  void ScanFolder(const std::u16string& folderPath, spisator::core::DirectoryEnumeration& entries,
+  // The same Load over any enumeration and size lookup (the one above passes the file system's),
+  // so tests and benchmarks can drive it with a generated or failing folder of any size.
+  void ListFolder(const std::u16string& path, spisator::core::DirectoryEnumeration& entries,
                   spisator::core::FileSizeLookup& sizes);
+  // Fills the list and SizeLabels from the enumeration; `observer` sees it between entries.
+  spisator::core::ScanOutcome ScanFolder(const std::u16string& folderPath,
+                                         spisator::core::DirectoryEnumeration& entries,
+                                         spisator::core::FileSizeLookup& sizes,
+                                         spisator::core::ScanObserver* observer = nullptr);
   static std::uint64_t QueryFileSize(const std::u16string& path);
+  // The error box's text for a folder whose enumeration failed with the system's code `error`.
+  static std::u16string FolderReadErrorText(const std::u16string& path, std::uint32_t error);
 
   // Rows.
   void ListBox1DrawItem(ui::TWinControl* control, int index, const ui::TRect& rect, unsigned state);

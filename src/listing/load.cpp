@@ -2,7 +2,32 @@
 #include <algorithm>
 
 #include "app/form1.h"
+#include "ui/handle.h"
 #include "ui/text_convert.h"
+
+namespace {
+
+// The system's own description of `error`, in the user's language, as one sentence.
+std::u16string SystemErrorText(std::uint32_t error) {
+  wchar_t* raw = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&raw), 0, nullptr);
+  const ui::UniqueLocal owner(raw);
+  std::u16string text = length != 0 ? ui::FromWide(raw, length) : std::u16string();
+  // The system's texts end in a full stop and a line break, or in neither.
+  while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' ' ||
+                           text.back() == u'.'))
+    text.pop_back();
+  if (text.empty()) text = u"błąd systemu " + ui::FromWide(std::to_wstring(error).c_str());
+  return text + u'.';
+}
+
+}  // namespace
+
+std::u16string TForm1::FolderReadErrorText(const std::u16string& path, std::uint32_t error) {
+  return u"Nie można odczytać katalogu „" + path + u"”: " + SystemErrorText(error);
+}
 
 void TForm1::Button1Click(ui::TObject*) {
   if (FAILED(::SHGetMalloc(&ShellMalloc)) || ShellMalloc == nullptr) return;
@@ -32,14 +57,22 @@ void TForm1::Button1Click(ui::TObject*) {
   ListFolder(ui::FromWide(FolderPath));
 }
 
-void TForm1::ListFolder(const std::u16string& path) {
+void TForm1::ListFolder(const std::u16string& path, spisator::core::DirectoryEnumeration& entries,
+                        spisator::core::FileSizeLookup& sizes) {
   Prefix = Edit1.Text();
   Suffix = Edit2.Text();
   ListBox1.Items.Clear();
-  ScanFolder(path);
+  const spisator::core::ScanOutcome outcome = ScanFolder(path, entries, sizes);
   Label1.SetCaption(path);
   Label1.Hint = Label1.Caption();
-  Beep(MB_ICONINFORMATION);
+  // Only a complete listing beeps; a folder that could not be read to its end says why, and the
+  // rows read until then stay.
+  if (outcome.end == spisator::core::ScanEnd::kComplete) {
+    Beep(MB_ICONINFORMATION);
+  } else if (outcome.end == spisator::core::ScanEnd::kFailed) {
+    Owner()->MessageBox(FolderReadErrorText(path, outcome.errorCode), Caption(),
+                        MB_OK | MB_ICONERROR);
+  }
 }
 
 // A folder dragged from a file manager is listed as if it had been chosen in the dialog; files,

@@ -63,11 +63,19 @@ struct GlobalMemoryTraits {
   static void Close(HGLOBAL h) noexcept { ::GlobalFree(h); }
 };
 
+// FormatMessageW's FORMAT_MESSAGE_ALLOCATE_BUFFER hands out LocalAlloc memory.
+struct LocalMemoryTraits {
+  using Handle = HLOCAL;
+  static HLOCAL Invalid() noexcept { return nullptr; }
+  static void Close(HLOCAL h) noexcept { ::LocalFree(h); }
+};
+
 using UniqueFont = UniqueHandle<GdiObjectTraits<HFONT>>;
 using UniqueBrush = UniqueHandle<GdiObjectTraits<HBRUSH>>;
 using UniqueFile = UniqueHandle<FileHandleTraits>;
 using UniqueFind = UniqueHandle<FindHandleTraits>;
 using UniqueGlobal = UniqueHandle<GlobalMemoryTraits>;
+using UniqueLocal = UniqueHandle<LocalMemoryTraits>;
 
 // Puts the previously selected object back into the device context when it goes out of scope.
 class SelectedObject {

@@ -43,6 +43,10 @@ class LoadTest : public testing::Test {
  protected:
   void SetUp() override {
     test::ResetForm(form_);
+    ChooseInTheDialog();
+  }
+  // The dialog stands in as a user picking `choice_`.
+  void ChooseInTheDialog() {
     form_.BrowseForFolder = [this](BROWSEINFOW& info) -> PIDLIST_ABSOLUTE {
       seen_ = info;
       seenTitle_ = info.lpszTitle != nullptr
@@ -189,9 +193,11 @@ TEST_F(LoadTest, ALinkShowsItsTargetsSizeAndALinkToNowhereNone) {
   folder_.Link(u"dangling.bin", u"nothing.bin");
   form_.CheckBox1.SetChecked(false);
   Load(folder_.Path());
-  std::vector<Row> expected{{u"link.bin", u"300 (B)"}, {u"target.bin", u"300 (B)"}};
+  std::vector<Row> expected;
   // Wine does not report a link to nowhere at all; Windows lists it, with no size.
-  if (!test::RunningUnderWine()) expected.insert(expected.begin(), Row{u"dangling.bin", u"N\\A"});
+  if (!test::RunningUnderWine()) expected.push_back({u"dangling.bin", u"N\\A"});
+  expected.push_back({u"link.bin", u"300 (B)"});
+  expected.push_back({u"target.bin", u"300 (B)"});
   EXPECT_EQ(Sorted(), expected);
   EXPECT_EQ(TForm1::QueryFileSize(folder_ / u"link.bin"), 300u);
   EXPECT_EQ(TForm1::QueryFileSize(folder_ / u"dangling.bin"), 0u);
@@ -294,11 +300,27 @@ TEST_F(LoadTest, ExtensionFilterIncludesOrExcludes) {
   }
 }
 
-TEST_F(LoadTest, AFolderThatCannotBeReadGivesAnEmptyListTheLabelAndTheBeep) {
+// The system's text for `error` as the box gives it: trailing line break and full stop trimmed,
+// then one full stop.
+std::u16string SystemText(DWORD error) {
+  wchar_t text[512]{};
+  ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                   text, 512, nullptr);
+  std::u16string result(reinterpret_cast<const char16_t*>(text));
+  while (!result.empty() && (result.back() == u'\n' || result.back() == u'\r' ||
+                             result.back() == u'.' || result.back() == u' '))
+    result.pop_back();
+  return result + u".";
+}
+
+// Access denied cannot be provoked here: the tests run as root under Wine, and Wine grants root
+// every folder whatever its Unix permissions. A folder that is gone fails the same way.
+TEST_F(LoadTest, AFolderThatCannotBeReadShowsOneErrorBoxWithItsPathInsteadOfTheBeep) {
   folder_.File(u"x.txt", 1);
   form_.CheckBox1.SetChecked(false);
   Load(folder_.Path());
   ASSERT_EQ(form_.ListBox1.Items.Count(), 1);
+  ASSERT_EQ(test::Beeps(), 1);
 
   const std::u16string gone = folder_ / u"gone";
   folder_.Folder(u"gone");
@@ -311,7 +333,33 @@ TEST_F(LoadTest, AFolderThatCannotBeReadGivesAnEmptyListTheLabelAndTheBeep) {
   EXPECT_EQ(form_.ListBox1.Items.Count(), 0);
   EXPECT_EQ(form_.SizeLabels->Count(), 0);
   EXPECT_EQ(form_.Label1.Caption(), gone);
+  EXPECT_EQ(form_.Label1.Hint, gone);
+  EXPECT_EQ(test::Beeps(), 1) << "no information beep for a folder that could not be read";
+  ASSERT_EQ(test::MessageBoxes().shown.size(), 1u);
+  const test::ShownMessage& box = test::MessageBoxes().shown[0];
+  EXPECT_EQ(box.text,
+            u"Nie można odczytać katalogu „" + gone + u"”: " + SystemText(ERROR_PATH_NOT_FOUND))
+      << Utf8(box.text);
+  EXPECT_EQ(box.caption, form_.Caption());
+  EXPECT_EQ(box.flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
+  EXPECT_EQ(box.text.find(u".."), std::u16string::npos) << "exactly one full stop at the end";
+
+  // The next Load of a readable folder is a complete one again.
+  ChooseInTheDialog();
+  Load(folder_.Path());
+  EXPECT_EQ(Sorted(), (std::vector<Row>{{u"x.txt", u"1 (B)"}}));
   EXPECT_EQ(test::Beeps(), 2);
+  EXPECT_EQ(test::MessageBoxes().shown.size(), 1u);
+}
+
+TEST_F(LoadTest, TheErrorTextEndsInOneFullStopWhateverTheSystemsTextEndsIn) {
+  // Error texts of the system end in ".\r\n"; a code without a text still names the folder.
+  EXPECT_EQ(TForm1::FolderReadErrorText(u"C:\\x", ERROR_ACCESS_DENIED),
+            u"Nie można odczytać katalogu „C:\\x”: " + SystemText(ERROR_ACCESS_DENIED));
+  const std::u16string unknown = TForm1::FolderReadErrorText(u"C:\\x", 0x2000DEAD);
+  EXPECT_TRUE(unknown.starts_with(u"Nie można odczytać katalogu „C:\\x”: ")) << Utf8(unknown);
+  EXPECT_TRUE(unknown.ends_with(u".") && !unknown.ends_with(u"..")) << Utf8(unknown);
+  EXPECT_GT(unknown.size(), std::u16string(u"Nie można odczytać katalogu „C:\\x”: .").size());
 }
 
 // Drops `paths` on the window as a file manager does: an HDROP in WM_DROPFILES.
