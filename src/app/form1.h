@@ -79,6 +79,8 @@ class TForm1 final : public ui::TForm {
                                          spisator::core::FileSizeLookup& sizes,
                                          spisator::core::ScanObserver* observer = nullptr);
   static std::uint64_t QueryFileSize(const std::u16string& path);
+  // The whole file-system path of a shell item, however long; empty for an item without one.
+  static std::u16string FolderItemPath(PCIDLIST_ABSOLUTE item);
   // The error box's text for a folder whose enumeration failed with the system's code `error`.
   static std::u16string FolderReadErrorText(const std::u16string& path, std::uint32_t error);
 

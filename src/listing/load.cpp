@@ -2,10 +2,18 @@
 #include <algorithm>
 
 #include "app/form1.h"
+#include "listing/long_path.h"
 #include "ui/handle.h"
 #include "ui/text_convert.h"
 
 namespace {
+
+// FolderPath keeps the first units of the chosen path, zero-terminated; nothing reads it whole.
+void KeepFolderPath(wchar_t (&folderPath)[MAX_PATH], const std::u16string& path) {
+  std::fill(std::begin(folderPath), std::end(folderPath), L'\0');
+  const std::size_t kept = std::min<std::size_t>(path.size(), MAX_PATH - 1);
+  std::copy_n(path.begin(), kept, folderPath);
+}
 
 // The system's own description of `error`, in the user's language, as one sentence.
 std::u16string SystemErrorText(std::uint32_t error) {
@@ -47,14 +55,23 @@ void TForm1::Button1Click(ui::TObject*) {
   FolderItem = BrowseForFolder(BrowseInfo);
   if (FolderItem == nullptr) return;
 
-  std::fill(std::begin(FolderPath), std::end(FolderPath), L'\0');
-  const bool hasPath = ::SHGetPathFromIDListW(FolderItem, FolderPath) != FALSE;
-  ShellMalloc->Free(FolderItem);
-  FolderItem = nullptr;
+  std::u16string path;
+  {
+    // The chosen item is freed before the scan, also when reading its path fails.
+    struct FreeItem {
+      TForm1& form;
+      ~FreeItem() {
+        form.ShellMalloc->Free(form.FolderItem);
+        form.FolderItem = nullptr;
+      }
+    } freeItem{*this};
+    path = FolderItemPath(FolderItem);
+  }
+  KeepFolderPath(FolderPath, path);
   // A virtual folder has no file-system path: that choice lists nothing, like a cancel.
-  if (!hasPath || FolderPath[0] == L'\0') return;
+  if (path.empty()) return;
 
-  ListFolder(ui::FromWide(FolderPath));
+  ListFolder(path);
 }
 
 void TForm1::ListFolder(const std::u16string& path, spisator::core::DirectoryEnumeration& entries,
@@ -79,9 +96,9 @@ void TForm1::ListFolder(const std::u16string& path, spisator::core::DirectoryEnu
 // or several items at once, change nothing.
 void TForm1::FormDropFiles(ui::TObject*, const std::vector<std::u16string>& paths) {
   if (paths.size() != 1) return;
-  const DWORD attributes = ::GetFileAttributesW(reinterpret_cast<const wchar_t*>(paths[0].c_str()));
+  const std::u16string target = listing::ToLongPath(paths[0]);
+  const DWORD attributes = ::GetFileAttributesW(ui::Wide(target));
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
-  std::fill(std::begin(FolderPath), std::end(FolderPath), L'\0');
-  if (paths[0].size() < MAX_PATH) std::copy(paths[0].begin(), paths[0].end(), FolderPath);
+  KeepFolderPath(FolderPath, paths[0]);
   ListFolder(paths[0]);
 }

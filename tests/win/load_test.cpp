@@ -362,6 +362,91 @@ TEST_F(LoadTest, TheErrorTextEndsInOneFullStopWhateverTheSystemsTextEndsIn) {
   EXPECT_GT(unknown.size(), std::u16string(u"Nie można odczytać katalogu „C:\\x”: .").size());
 }
 
+// A folder whose path has 260 or more units, as the folder dialog returns it: the item list of
+// the temp folder followed by one item of the shell's own for each deeper level. Under Wine the
+// shell cannot parse a path of that length, so each level's item is parsed in a short staging
+// folder that holds a folder of the same name.
+PIDLIST_ABSOLUTE DeepItem(const std::u16string& base, const std::u16string& staging,
+                          const std::vector<std::u16string>& levels) {
+  IShellFolder* desktop = nullptr;
+  if (FAILED(::SHGetDesktopFolder(&desktop))) return nullptr;
+  PIDLIST_ABSOLUTE stagingItem = ::ILCreateFromPathW(W(staging));
+  IShellFolder* stagingFolder = nullptr;
+  const HRESULT bound = stagingItem != nullptr
+                            ? desktop->BindToObject(stagingItem, nullptr, IID_IShellFolder,
+                                                    reinterpret_cast<void**>(&stagingFolder))
+                            : E_FAIL;
+  ::ILFree(stagingItem);
+  desktop->Release();
+  if (FAILED(bound)) return nullptr;
+  PIDLIST_ABSOLUTE item = ::ILCreateFromPathW(W(base));
+  for (const std::u16string& level : levels) {
+    if (item == nullptr) break;
+    ::CreateDirectoryW(W(staging + u"\\" + level), nullptr);
+    std::u16string name = level;
+    PIDLIST_RELATIVE child = nullptr;
+    if (FAILED(stagingFolder->ParseDisplayName(
+            nullptr, nullptr, reinterpret_cast<wchar_t*>(name.data()), nullptr, &child, nullptr))) {
+      ::ILFree(item);
+      item = nullptr;
+      break;
+    }
+    PIDLIST_ABSOLUTE longer = ::ILCombine(item, child);
+    ::ILFree(child);
+    ::ILFree(item);
+    item = longer;
+  }
+  stagingFolder->Release();
+  return item;
+}
+
+TEST_F(LoadTest, AFolderOfAPathOf260UnitsOrMoreIsListedWithItsWholePath) {
+  const std::vector<std::u16string> levels = {
+      u"pierwszy-" + std::u16string(40, u'a'), u"drugi-" + std::u16string(40, u'b'),
+      u"trzeci-" + std::u16string(40, u'c'),   u"czwarty-" + std::u16string(40, u'd'),
+      u"piąty-" + std::u16string(40, u'e'),    u"szósty-" + std::u16string(40, u'f')};
+  folder_.Folder(u"deep");
+  folder_.Folder(u"staging");
+  std::u16string deep = folder_ / u"deep";
+  std::u16string relative = u"deep";
+  for (const std::u16string& level : levels) {
+    relative += u"\\" + level;
+    deep += u"\\" + level;
+    folder_.Folder(relative);
+  }
+  ASSERT_GE(deep.size(), 300u);
+  folder_.File(relative + u"\\głęboko.txt", 1536);
+  folder_.File(relative + u"\\drugi.txt", 2);
+
+  form_.CheckBox1.SetChecked(false);
+  form_.BrowseForFolder = [&](BROWSEINFOW&) {
+    return DeepItem(folder_ / u"deep", folder_ / u"staging", levels);
+  };
+  form_.Button1.Click();
+  EXPECT_EQ(Sorted(), (std::vector<Row>{{u"drugi.txt", u"2 (B)"}, {u"głęboko.txt", u"1.50 (KB)"}}));
+  EXPECT_EQ(form_.Label1.Caption(), deep);
+  EXPECT_EQ(form_.Label1.Hint, deep);
+  EXPECT_EQ(test::Beeps(), 1);
+  EXPECT_TRUE(test::MessageBoxes().shown.empty());
+  // FolderPath holds the path's first 259 units.
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(form_.FolderPath)),
+            deep.substr(0, 259));
+
+  // Every depth on the way gives its whole path: short ones as the shell gives them, and past
+  // 259 units whether the shell's own path comes back cut or (under Wine, at some lengths) not
+  // at all.
+  std::u16string expected = folder_ / u"deep";
+  for (std::size_t depth = 0; depth <= levels.size(); ++depth) {
+    if (depth > 0) expected += u"\\" + levels[depth - 1];
+    const std::vector<std::u16string> upTo(levels.begin(), levels.begin() + depth);
+    PIDLIST_ABSOLUTE item = DeepItem(folder_ / u"deep", folder_ / u"staging", upTo);
+    ASSERT_NE(item, nullptr) << depth;
+    EXPECT_EQ(TForm1::FolderItemPath(item), expected)
+        << "depth " << depth << ", " << expected.size() << " units";
+    ::ILFree(item);
+  }
+}
+
 // Drops `paths` on the window as a file manager does: an HDROP in WM_DROPFILES.
 void Drop(HWND window, const std::vector<std::u16string>& paths) {
   std::vector<char16_t> names;
@@ -400,6 +485,27 @@ TEST_F(LoadTest, AFolderDroppedOnTheWindowIsListedAsIfChosen) {
   Drop(form_.Handle(), {folder_ / u"a.txt"});
   Drop(form_.Handle(), {folder_.Path(), folder_.Path()});
   EXPECT_EQ(InOrder(), before);
+  EXPECT_EQ(test::Beeps(), 1);
+}
+
+// Wine's file calls take a long path also without the "\\?\" form, so under Wine this shows that
+// a deep folder dropped on the window is listed whole; Windows needs the form the program uses.
+TEST_F(LoadTest, ADroppedFolderOfAPathOf260UnitsOrMoreIsListed) {
+  std::u16string relative = u"deep";
+  folder_.Folder(relative);
+  for (int level = 0; level < 6; ++level) {
+    relative += u"\\" + spisator::core::IntToText(level) + std::u16string(45, u'x');
+    folder_.Folder(relative);
+  }
+  folder_.File(relative + u"\\f.txt", 9);
+  const std::u16string deep = folder_ / relative;
+  ASSERT_GE(deep.size(), 260u);
+  form_.CheckBox1.SetChecked(false);
+  Drop(form_.Handle(), {deep});
+  EXPECT_EQ(Sorted(), (std::vector<Row>{{u"f.txt", u"9 (B)"}}));
+  EXPECT_EQ(form_.Label1.Caption(), deep);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(form_.FolderPath)),
+            deep.substr(0, 259));
   EXPECT_EQ(test::Beeps(), 1);
 }
 
