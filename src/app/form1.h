@@ -79,6 +79,10 @@ class TForm1 final : public ui::TForm {
                                          spisator::core::FileSizeLookup& sizes,
                                          spisator::core::ScanObserver* observer = nullptr);
   static std::uint64_t QueryFileSize(const std::u16string& path);
+  // The size that a file's attributes give: its own, or for a link its target's, read through
+  // the link; 0 for a directory. `path` is in the form the file APIs take at any length.
+  static std::uint64_t SizeFromAttributes(const std::u16string& path,
+                                          const WIN32_FILE_ATTRIBUTE_DATA& data);
   // The whole file-system path of a shell item, however long; empty for an item without one.
   static std::u16string FolderItemPath(PCIDLIST_ABSOLUTE item);
   // The error box's text for a folder whose enumeration failed with the system's code `error`.

@@ -132,9 +132,14 @@ TEST_F(FaultTest, PrefixAndSuffixOf32000Characters) {
   EXPECT_EQ(test::ReadClipboard().text, prefix + u"f.txt" + suffix + u"\r\n");
 }
 
+// File i has a size of its own whose label no other file shares (1024 + 11 i bytes: the labels
+// step by more than 0.01 KB), so a label on another file's row shows.
+std::uint64_t VanishingSize(int i) { return 1024 + 11 * static_cast<std::uint64_t>(i); }
+
 TEST_F(FaultTest, EntriesVanishingDuringTheScanKeepRowsAndLabelsTogether) {
   constexpr int kFiles = 3000;
-  for (int i = 0; i < kFiles; ++i) folder_.File(u"v" + IntToText(i) + u".bin", 100);
+  for (int i = 0; i < kFiles; ++i)
+    folder_.SparseFile(u"v" + IntToText(i) + u".bin", VanishingSize(i));
   std::atomic<bool> go{false};
   std::thread remover([&] {
     while (!go) ::Sleep(0);
@@ -151,10 +156,20 @@ TEST_F(FaultTest, EntriesVanishingDuringTheScanKeepRowsAndLabelsTogether) {
   const int rows = form_.ListBox1.Items.Count();
   EXPECT_GE(rows, kFiles / 2) << "every file that stayed is listed";
   EXPECT_LE(rows, kFiles);
+  int vanished = 0;
   for (int i = 0; i < rows; ++i) {
+    const std::u16string line = form_.ListBox1.Items.Get(i);
+    ASSERT_TRUE(line.starts_with(u"v") && line.ends_with(u".bin")) << "row " << i;
+    const int file = std::stoi(std::string(line.begin() + 1, line.end() - 4));
     const std::u16string label = form_.SizeLabels->Get(i);
-    EXPECT_TRUE(label == u"100 (B)" || label == u"N\\A") << "row " << i;
+    // A file deleted between the enumeration and its size lookup has no size.
+    if (label == u"N\\A" && file % 2 == 0) {
+      ++vanished;
+      continue;
+    }
+    EXPECT_EQ(label, FormatSizeLabel(VanishingSize(file), u".")) << "row " << i;
   }
+  EXPECT_LE(vanished, kFiles / 2);
   EXPECT_EQ(test::Beeps(), 1);
 }
 

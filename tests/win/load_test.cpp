@@ -187,6 +187,9 @@ TEST_F(LoadTest, AFileHeldOpenWithoutSharingStillShowsItsSize) {
   EXPECT_EQ(Sorted(), (std::vector<Row>{{u"locked.dat", u"2.00 (KB)"}}));
 }
 
+// Under Wine a link made on the host looks like a plain file (the target's size, no reparse-point
+// attribute), so this Load never reaches the branch that sizes a link through its target; the
+// next test drives that branch.
 TEST_F(LoadTest, ALinkShowsItsTargetsSizeAndALinkToNowhereNone) {
   folder_.File(u"target.bin", 300);
   folder_.Link(u"link.bin", u"target.bin");
@@ -201,6 +204,82 @@ TEST_F(LoadTest, ALinkShowsItsTargetsSizeAndALinkToNowhereNone) {
   EXPECT_EQ(Sorted(), expected);
   EXPECT_EQ(TForm1::QueryFileSize(folder_ / u"link.bin"), 300u);
   EXPECT_EQ(TForm1::QueryFileSize(folder_ / u"dangling.bin"), 0u);
+}
+
+// On Windows a symbolic link is a reparse point whose attributes describe the link itself (size
+// 0), and the size must be read through it. Wine 8 cannot make one: CreateSymbolicLinkW reports
+// success and makes nothing, FSCTL_SET_REPARSE_POINT (a junction) answers ERROR_NOT_SUPPORTED, and
+// host links look like plain files. So the branch is driven with the attributes a link reports.
+TEST_F(LoadTest, AReparsePointIsSizedThroughItsTargetNotByItsOwnAttributes) {
+  folder_.File(u"target.bin", 300);
+  folder_.Folder(u"dir");
+  const auto attributes = [](DWORD bits, DWORD size) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    data.dwFileAttributes = bits;
+    data.nFileSizeLow = size;
+    return data;
+  };
+  const struct {
+    const char* name;
+    std::u16string path;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    std::uint64_t size;
+  } cases[] = {
+      {"a link to a file: its target's size", folder_ / u"target.bin",
+       attributes(FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE, 0), 300},
+      {"a link to nowhere", folder_ / u"nothing.bin", attributes(FILE_ATTRIBUTE_REPARSE_POINT, 0),
+       0},
+      {"a link that leads to a folder", folder_ / u"dir",
+       attributes(FILE_ATTRIBUTE_REPARSE_POINT, 0), 0},
+      {"a plain file: the size its attributes give", folder_ / u"target.bin",
+       attributes(FILE_ATTRIBUTE_ARCHIVE, 77), 77},
+      {"a folder", folder_ / u"dir", attributes(FILE_ATTRIBUTE_DIRECTORY, 77), 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TForm1::SizeFromAttributes(test::Long(c.path), c.data), c.size) << c.name;
+  }
+  // Where the system can make a link, the whole lookup goes that way.
+  if (!test::RunningUnderWine() &&
+      ::CreateSymbolicLinkW(W(folder_ / u"real-link.bin"), W(folder_ / u"target.bin"),
+                            SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+    ASSERT_TRUE(::GetFileAttributesW(W(folder_ / u"real-link.bin")) & FILE_ATTRIBUTE_REPARSE_POINT);
+    EXPECT_EQ(TForm1::QueryFileSize(folder_ / u"real-link.bin"), 300u);
+  }
+}
+
+// The size labels take the decimal separator of the user's locale at every Load.
+class UserDecimalSeparator {
+ public:
+  explicit UserDecimalSeparator(const wchar_t* separator) {
+    ::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, saved_, 8);
+    set_ = ::SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator) != FALSE;
+  }
+  ~UserDecimalSeparator() { ::SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, saved_); }
+  UserDecimalSeparator(const UserDecimalSeparator&) = delete;
+  UserDecimalSeparator& operator=(const UserDecimalSeparator&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  wchar_t saved_[8]{};
+  bool set_ = false;
+};
+
+TEST_F(LoadTest, SizesShowTheDecimalSeparatorOfTheUsersLocale) {
+  folder_.File(u"half.bin", 1536);
+  folder_.File(u"bytes.bin", 512);
+  form_.CheckBox1.SetChecked(false);
+  {
+    const UserDecimalSeparator comma(L",");
+    ASSERT_TRUE(comma.set());
+    Load(folder_.Path());
+    EXPECT_EQ(Sorted(),
+              (std::vector<Row>{{u"bytes.bin", u"512 (B)"}, {u"half.bin", u"1,50 (KB)"}}));
+  }
+  Load(folder_.Path());
+  wchar_t restored[8]{};
+  ::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, restored, 8);
+  const std::u16string separator(reinterpret_cast<const char16_t*>(restored));
+  EXPECT_EQ(Sorted()[1], (Row{u"half.bin", u"1" + separator + u"50 (KB)"}));
 }
 
 TEST_F(LoadTest, QueryFileSizeGivesZeroForWhatIsNoRegularFile) {
