@@ -87,6 +87,15 @@ class TForm1 final : public ui::TForm {
   static std::u16string FolderItemPath(PCIDLIST_ABSOLUTE item);
   // The error box's text for a folder whose enumeration failed with the system's code `error`.
   static std::u16string FolderReadErrorText(const std::u16string& path, std::uint32_t error);
+  // Label1's text while a Load runs: the path and the count of entries read so far.
+  static std::u16string LoadProgressText(const std::u16string& path, std::uint64_t entriesRead);
+  // A running Load shows the wait cursor, answers what is sent to the window, shows its progress
+  // and stops at Esc. The benchmark turns this off to compare with a Load that does none of it.
+  bool LoadFeedback = true;
+  // True while a Load runs; a second one does not start inside it.
+  bool Loading() const { return load_ != nullptr; }
+  // While a Load runs, a close or the end of the session stops it first.
+  void Dispatch(ui::TMessage& message) override;
 
   // Rows.
   void ListBox1DrawItem(ui::TWinControl* control, int index, const ui::TRect& rect, unsigned state);
@@ -112,8 +121,10 @@ class TForm1 final : public ui::TForm {
   std::function<void(UINT)> Beep = [](UINT type) { ::MessageBeep(type); };
 
  private:
+  class LoadRun;
   void InitializeComponent();
   std::u16string rowBuffer_;  // reused by the painter for the row text
+  LoadRun* load_ = nullptr;   // the Load that runs, if any
 };
 
 // The main window, set by the application before the window's constructor runs.

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "app/form1.h"
+#include "listing/load_run.h"
 #include "listing/long_path.h"
 #include "ui/handle.h"
 #include "ui/text_convert.h"
@@ -38,6 +39,8 @@ std::u16string TForm1::FolderReadErrorText(const std::u16string& path, std::uint
 }
 
 void TForm1::Button1Click(ui::TObject*) {
+  // Only a message sent while a Load runs can get here then; that Load goes on.
+  if (Loading()) return;
   if (FAILED(::SHGetMalloc(&ShellMalloc)) || ShellMalloc == nullptr) return;
   // The allocator is released at the end of every click, a cancelled one included.
   struct ReleaseAllocator {
@@ -76,14 +79,29 @@ void TForm1::Button1Click(ui::TObject*) {
 
 void TForm1::ListFolder(const std::u16string& path, spisator::core::DirectoryEnumeration& entries,
                         spisator::core::FileSizeLookup& sizes) {
-  Prefix = Edit1.Text();
-  Suffix = Edit2.Text();
-  ListBox1.Items.Clear();
-  const spisator::core::ScanOutcome outcome = ScanFolder(path, entries, sizes);
+  if (Loading()) return;
+  // A close asked during the Load is asked again once the Load and its box are over.
+  struct CloseWhenAsked {
+    HWND window;
+    bool asked = false;
+    ~CloseWhenAsked() {
+      if (asked) ::PostMessageW(window, WM_CLOSE, 0, 0);
+    }
+  } close{Handle()};
+
+  spisator::core::ScanOutcome outcome;
+  {
+    LoadRun run(*this, path, LoadFeedback);
+    Prefix = Edit1.Text();
+    Suffix = Edit2.Text();
+    ListBox1.Items.Clear();
+    outcome = ScanFolder(path, entries, sizes, LoadFeedback ? &run : nullptr);
+    close.asked = run.CloseAfterwards();
+  }
   Label1.SetCaption(path);
   Label1.Hint = Label1.Caption();
-  // Only a complete listing beeps; a folder that could not be read to its end says why, and the
-  // rows read until then stay.
+  // Only a complete listing beeps; a folder that could not be read to its end says why, and a
+  // Load stopped with Esc ends quietly. The rows read until then stay in both cases.
   if (outcome.end == spisator::core::ScanEnd::kComplete) {
     Beep(MB_ICONINFORMATION);
   } else if (outcome.end == spisator::core::ScanEnd::kFailed) {
@@ -95,7 +113,7 @@ void TForm1::ListFolder(const std::u16string& path, spisator::core::DirectoryEnu
 // A folder dragged from a file manager is listed as if it had been chosen in the dialog; files,
 // or several items at once, change nothing.
 void TForm1::FormDropFiles(ui::TObject*, const std::vector<std::u16string>& paths) {
-  if (paths.size() != 1) return;
+  if (paths.size() != 1 || Loading()) return;
   const std::u16string target = listing::ToLongPath(paths[0]);
   const DWORD attributes = ::GetFileAttributesW(ui::Wide(target));
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
