@@ -95,6 +95,8 @@ void TForm1::ListFolder(const std::u16string& path, spisator::core::DirectoryEnu
     Prefix = Edit1.Text();
     Suffix = Edit2.Text();
     ListBox1.Items.Clear();
+    // Emptying a list of a million rows takes a second: a look around before the scan begins.
+    if (LoadFeedback) run.Continue(0);
     outcome = ScanFolder(path, entries, sizes, LoadFeedback ? &run : nullptr);
     close.asked = run.CloseAfterwards();
   }

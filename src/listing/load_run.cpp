@@ -4,7 +4,8 @@ TForm1::LoadRun::LoadRun(TForm1& form, const std::u16string& path, bool feedback
     : form_(form), path_(path), feedback_(feedback) {
   form_.load_ = this;
   if (!feedback_) return;
-  previousCursor_ = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+  waitCursor_ = ::LoadCursorW(nullptr, IDC_WAIT);
+  previousCursor_ = ::SetCursor(waitCursor_);
   const ULONGLONG now = ::GetTickCount64();
   nextAnswer_ = now + kAnswerEvery;
   nextProgress_ = now + kProgressAfter;
@@ -33,6 +34,12 @@ bool TForm1::LoadRun::Continue(std::uint64_t entriesRead) {
     ShowProgress(entriesRead);
   }
   return !stop_;
+}
+
+bool TForm1::LoadRun::KeepWaitCursor() const {
+  if (!feedback_) return false;
+  ::SetCursor(waitCursor_);
+  return true;
 }
 
 bool TForm1::LoadRun::EscapePressed() {
@@ -116,6 +123,14 @@ void TForm1::Dispatch(ui::TMessage& message) {
         // with its box, comes once it has ended.
         load_->StopAndCloseAfterwards();
         return;
+      case WM_SETCURSOR:
+        // Sent for the window and each of its controls (their default handling asks the
+        // parent first) when the pointer moves over them.
+        if (load_->KeepWaitCursor()) {
+          message.Result = TRUE;
+          return;
+        }
+        break;
       case WM_QUERYENDSESSION:
       case WM_ENDSESSION:
         // The session ends: the Load stops between two entries, and the query is answered as

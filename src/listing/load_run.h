@@ -36,6 +36,9 @@ class TForm1::LoadRun final : public spisator::core::ScanObserver {
     closeAfterwards_ = true;
   }
   bool CloseAfterwards() const { return closeAfterwards_; }
+  // The pointer moved over the window: it keeps the wait cursor while the Load runs. False when
+  // the Load shows no wait cursor.
+  bool KeepWaitCursor() const;
 
  private:
   // Takes the keyboard messages waiting for our window (while it is the foreground window) and
@@ -47,6 +50,7 @@ class TForm1::LoadRun final : public spisator::core::ScanObserver {
   TForm1& form_;
   const std::u16string& path_;
   bool feedback_;
+  HCURSOR waitCursor_ = nullptr;
   HCURSOR previousCursor_ = nullptr;
   ui::UniqueCom<ITaskbarList3> taskbar_;
   ULONGLONG nextAnswer_ = 0;

@@ -3,8 +3,8 @@
 // which waits while the owner is busy, unlike GetWindowTextW). Once the label has shown
 // `actAfter` different progress texts it acts: presses Esc (SendInput), sends a session-end query
 // or a close. It also asks the list and the window to repaint at once, as a screen reader or a
-// window switcher does. It writes what it saw to the report file and ends when the test sets the
-// done event (or after two minutes).
+// window switcher does, and moves the pointer over the list. It writes what it saw to the report
+// file and ends when the test sets the done event (or after two minutes).
 //
 //   load_watcher.exe <window> <label> <list> <none|escape|endsession|close> <actAfter> <report>
 //                    <done event>
@@ -47,7 +47,23 @@ struct Repainter {
   HANDLE done;
   static DWORD WINAPI Run(void* self) {
     const auto& r = *static_cast<Repainter*>(self);
-    while (::WaitForSingleObject(r.done, 50) == WAIT_TIMEOUT) {
+    for (int step = 0; ::WaitForSingleObject(r.done, 50) == WAIT_TIMEOUT; ++step) {
+      // The pointer moves over the list, as a user's hand does while waiting.
+      RECT area{};
+      ::GetWindowRect(r.list, &area);
+      const int x = (area.left + area.right) / 2 + (step % 2 == 0 ? 5 : -5);
+      const int y = (area.top + area.bottom) / 2;
+      INPUT move{};
+      move.type = INPUT_MOUSE;
+      move.mi.dx = MulDiv(x, 65535, ::GetSystemMetrics(SM_CXSCREEN) - 1);
+      move.mi.dy = MulDiv(y, 65535, ::GetSystemMetrics(SM_CYSCREEN) - 1);
+      move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+      ::SendInput(1, &move, sizeof(INPUT));
+      // What the system sends the control under the pointer as it moves there (Wine does not
+      // send it during a look at the queue that leaves the move queued; Windows does).
+      DWORD_PTR answer = 0;
+      ::SendMessageTimeoutW(r.list, WM_SETCURSOR, reinterpret_cast<WPARAM>(r.list),
+                            MAKELPARAM(HTCLIENT, WM_MOUSEMOVE), SMTO_NORMAL, 2000, &answer);
       ::RedrawWindow(r.list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
       ::RedrawWindow(r.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     }
@@ -69,8 +85,8 @@ int wmain(int argc, wchar_t** argv) {
   if (done == nullptr) return 3;
 
   int hung = 0;
-  // Repaint requests from a thread of their own: under Wine one with RDW_UPDATENOW waits for a
-  // window that is busy, and the looks below must keep their pace.
+  // Pointer moves and repaint requests from a thread of their own: under Wine a repaint with
+  // RDW_UPDATENOW waits for a window that is busy, and the looks below must keep their pace.
   Repainter repainter{window, list, done};
   HANDLE repainting = ::CreateThread(nullptr, 0, &Repainter::Run, &repainter, 0, nullptr);
   int unanswered = 0;
