@@ -264,11 +264,12 @@ namespace {
 class GeneratedFolder final : public spisator::core::DirectoryEnumeration {
  public:
   explicit GeneratedFolder(std::size_t count) : count_(count) {}
-  bool FindFirst(std::u16string_view, spisator::core::DirectoryEntry& entry) override {
+  spisator::core::FindResult FindFirst(std::u16string_view,
+                                       spisator::core::DirectoryEntry& entry) override {
     next_ = 0;
     return FindNext(entry);
   }
-  bool FindNext(spisator::core::DirectoryEntry& entry) override {
+  spisator::core::FindResult FindNext(spisator::core::DirectoryEntry& entry) override {
     const std::size_t i = next_++;
     if (i < 2) {
       name_.assign(i + 1, u'.');
@@ -277,10 +278,10 @@ class GeneratedFolder final : public spisator::core::DirectoryEnumeration {
       name_ = GeneratedName(i - 2);
       entry.attributes = 0x20;  // archive
     } else {
-      return false;
+      return spisator::core::kNoMoreEntries;
     }
     entry.name = name_;
-    return true;
+    return spisator::core::kFoundEntry;
   }
   void FindClose() override {}
 

@@ -9,8 +9,8 @@
 // then that many code units: a byte below 0x80 is that ASCII unit, any other byte is followed by
 // two bytes giving a raw 16-bit unit, low byte first, surrogates included):
 //   options byte: bit 0 listFolders, 1 includeSystemFolders, 2 numbered, 3 anchorForm,
-//                 4 anchorWithoutExtension, 5 excludeExtensions, 6 FindFirst fails,
-//                 7 every size lookup of a file reports a new size
+//                 4 anchorWithoutExtension, 5 excludeExtensions, 6 FindFirst fails (with
+//                 access denied), 7 every size lookup of a file reports a new size
 //   faults byte:  low nibble k > 0: the k-th size lookup throws; high nibble k > 0: the sink
 //                 throws on the k-th row
 //   prefix (text, up to 16), suffix (text, up to 16)
@@ -46,11 +46,13 @@ namespace {
 using spisator::core::DirectoryEntry;
 using spisator::core::DirectoryEnumeration;
 using spisator::core::FileSizeLookup;
+using spisator::core::FindResult;
 using spisator::core::RowSink;
 using spisator::core::ScanOptions;
 
 constexpr std::uint32_t kDirectoryBit = 0x10;
 constexpr std::u16string_view kNoSize = u"N\\A";
+constexpr std::uint32_t kFindFirstError = 5;  // access denied
 
 struct FuzzEntry {
   std::u16string name;
@@ -580,16 +582,17 @@ class FakeEnumeration : public DirectoryEnumeration {
  public:
   FakeEnumeration(const Case& c, Trace& t) : case_(c), trace_(t) {}
 
-  bool FindFirst(std::u16string_view pattern, DirectoryEntry& entry) override {
+  FindResult FindFirst(std::u16string_view pattern, DirectoryEntry& entry) override {
     Check(trace_.findFirstCalls == 0, "FindFirst is called once");
     ++trace_.findFirstCalls;
     trace_.pattern = pattern;
-    if (case_.findFirstFails || case_.entries.empty()) return false;
+    if (case_.findFirstFails) return spisator::core::FindFailed(kFindFirstError);
+    if (case_.entries.empty()) return spisator::core::kNoMoreEntries;
     trace_.opened = true;
     return HandOut(entry);
   }
 
-  bool FindNext(DirectoryEntry& entry) override {
+  FindResult FindNext(DirectoryEntry& entry) override {
     Check(trace_.opened && !trace_.ended && trace_.closes == 0,
           "FindNext only after FindFirst succeeded, before the end and before FindClose");
     ++trace_.findNextCalls;
@@ -603,11 +606,11 @@ class FakeEnumeration : public DirectoryEnumeration {
   }
 
  private:
-  bool HandOut(DirectoryEntry& entry) {
+  FindResult HandOut(DirectoryEntry& entry) {
     name_.reset();  // the previous name is gone, as with the real calls
     if (next_ == case_.entries.size()) {
       trace_.ended = true;
-      return false;
+      return spisator::core::kNoMoreEntries;
     }
     const FuzzEntry& e = case_.entries[next_];
     name_ = std::make_unique<char16_t[]>(e.name.size());
@@ -615,7 +618,7 @@ class FakeEnumeration : public DirectoryEnumeration {
     entry.name = std::u16string_view(name_.get(), e.name.size());
     entry.attributes = e.attributes;
     trace_.current = next_++;
-    return true;
+    return spisator::core::kFoundEntry;
   }
 
   const Case& case_;
@@ -674,8 +677,9 @@ void Run(const Case& c) {
   FakeSizes sizes(c, trace);
   RecordingSink sink(c, trace);
   bool thrown = false;
+  spisator::core::ScanOutcome outcome;
   try {
-    spisator::core::ScanFolder(c.folder, o, enumeration, sizes, sink);
+    outcome = spisator::core::ScanFolder(c.folder, o, enumeration, sizes, sink);
   } catch (const Injected&) {
     thrown = true;
   }
@@ -692,6 +696,15 @@ void Run(const Case& c) {
             (c.throwAtRow != 0 && trace.rowsOffered == c.throwAtRow),
         "only the injected faults throw");
   Check(thrown || !trace.opened || trace.ended, "the scan reads the enumeration to its end");
+  if (!thrown) {
+    const bool failed = c.findFirstFails;
+    Check(outcome.end == (failed ? spisator::core::ScanEnd::kFailed
+                                 : spisator::core::ScanEnd::kComplete) &&
+              outcome.errorCode == (failed ? kFindFirstError : 0u),
+          "a failed FindFirst is reported with its code, the end of the entries as complete");
+    Check(outcome.entriesRead == (failed ? 0 : c.entries.size()),
+          "every entry given is counted as read");
+  }
 
   // The rows.
   const std::vector<ExpectedRow> expected = ExpectedRows(c);

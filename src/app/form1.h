@@ -66,14 +66,36 @@ class TForm1 final : public ui::TForm {
   // Listing.
   void Button1Click(ui::TObject* sender);
   void FormDropFiles(ui::TObject* sender, const std::vector<std::u16string>& paths);
-  // Lists `path` as a chosen folder: prefix and suffix taken, list emptied, scan, label, beep.
+  // Lists `path` as a chosen folder: prefix and suffix taken, list emptied, scan, label, then the
+  // beep of a complete listing or the error box of a folder that could not be read.
   void ListFolder(const std::u16string& path);
-  void ScanFolder(const std::u16string& folderPath);
-  // The same scan over any enumeration and size lookup (the one above passes the file system's),
-  // so the benchmarks can drive the program's own path with a generated folder of any size.
-  void ScanFolder(const std::u16string& folderPath, spisator::core::DirectoryEnumeration& entries,
+  // The same Load over any enumeration and size lookup (the one above passes the file system's),
+  // so tests and benchmarks can drive it with a generated or failing folder of any size.
+  void ListFolder(const std::u16string& path, spisator::core::DirectoryEnumeration& entries,
                   spisator::core::FileSizeLookup& sizes);
+  // Fills the list and SizeLabels from the enumeration; `observer` sees it between entries.
+  spisator::core::ScanOutcome ScanFolder(const std::u16string& folderPath,
+                                         spisator::core::DirectoryEnumeration& entries,
+                                         spisator::core::FileSizeLookup& sizes,
+                                         spisator::core::ScanObserver* observer = nullptr);
   static std::uint64_t QueryFileSize(const std::u16string& path);
+  // The size that a file's attributes give: its own, or for a link its target's, read through
+  // the link; 0 for a directory. `path` is in the form the file APIs take at any length.
+  static std::uint64_t SizeFromAttributes(const std::u16string& path,
+                                          const WIN32_FILE_ATTRIBUTE_DATA& data);
+  // The whole file-system path of a shell item, however long; empty for an item without one.
+  static std::u16string FolderItemPath(PCIDLIST_ABSOLUTE item);
+  // The error box's text for a folder whose enumeration failed with the system's code `error`.
+  static std::u16string FolderReadErrorText(const std::u16string& path, std::uint32_t error);
+  // Label1's text while a Load runs: the path and the count of entries read so far.
+  static std::u16string LoadProgressText(const std::u16string& path, std::uint64_t entriesRead);
+  // A running Load shows the wait cursor, answers what is sent to the window, shows its progress
+  // and stops at Esc. The benchmark turns this off to compare with a Load that does none of it.
+  bool LoadFeedback = true;
+  // True while a Load runs; a second one does not start inside it.
+  bool Loading() const { return load_ != nullptr; }
+  // While a Load runs, a close or the end of the session stops it first.
+  void Dispatch(ui::TMessage& message) override;
 
   // Rows.
   void ListBox1DrawItem(ui::TWinControl* control, int index, const ui::TRect& rect, unsigned state);
@@ -103,8 +125,10 @@ class TForm1 final : public ui::TForm {
   static bool SystemHighContrast();
 
  private:
+  class LoadRun;
   void InitializeComponent();
   std::u16string rowBuffer_;  // reused by the painter for the row text
+  LoadRun* load_ = nullptr;   // the Load that runs, if any
 };
 
 // The main window, set by the application before the window's constructor runs.

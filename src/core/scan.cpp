@@ -178,20 +178,37 @@ class FolderScan {
 
 }  // namespace
 
-void ScanFolder(std::u16string_view folderPath, const ScanOptions& options,
-                DirectoryEnumeration& enumeration, FileSizeLookup& sizes, RowSink& sink) {
+ScanOutcome ScanFolder(std::u16string_view folderPath, const ScanOptions& options,
+                       DirectoryEnumeration& enumeration, FileSizeLookup& sizes, RowSink& sink,
+                       ScanObserver* observer) {
   FolderScan scan(folderPath, options, sizes, sink);
 
   // The folder is used as given: a root "C:\" yields "C:\\*.*", which the system accepts.
   std::u16string pattern(folderPath);
   pattern += u"\\*.*";
   DirectoryEntry entry;
-  if (!enumeration.FindFirst(pattern, entry)) return;
+  ScanOutcome outcome;
+  FindResult step = enumeration.FindFirst(pattern, entry);
+  if (step.status != FindStatus::kEntry) {
+    if (step.status == FindStatus::kFailed) outcome = {ScanEnd::kFailed, step.errorCode, 0};
+    return outcome;
+  }
 
   const EnumerationCloser closer(enumeration);
   do {
     scan.Visit(entry.name, entry.attributes);
-  } while (enumeration.FindNext(entry));
+    ++outcome.entriesRead;
+    if (observer != nullptr && !observer->Continue(outcome.entriesRead)) {
+      outcome.end = ScanEnd::kStopped;
+      return outcome;
+    }
+    step = enumeration.FindNext(entry);
+  } while (step.status == FindStatus::kEntry);
+  if (step.status == FindStatus::kFailed) {
+    outcome.end = ScanEnd::kFailed;
+    outcome.errorCode = step.errorCode;
+  }
+  return outcome;
 }
 
 }  // namespace spisator::core

@@ -17,15 +17,30 @@ struct DirectoryEntry {
   std::uint32_t attributes = 0;
 };
 
-// The folder's entries in the order the file system reports them, "." and ".." included.
+// What one step of an enumeration gave: the next entry, the end of the entries, or a failure to
+// read the folder on (access denied, a share gone, the folder removed), with the system's code.
+enum class FindStatus : std::uint8_t { kEntry, kNoMoreEntries, kFailed };
+
+struct FindResult {
+  FindStatus status = FindStatus::kNoMoreEntries;
+  std::uint32_t errorCode = 0;  // with kFailed: the system's code of the failure
+};
+
+inline constexpr FindResult kFoundEntry{FindStatus::kEntry, 0};
+inline constexpr FindResult kNoMoreEntries{FindStatus::kNoMoreEntries, 0};
+constexpr FindResult FindFailed(std::uint32_t errorCode) {
+  return FindResult{FindStatus::kFailed, errorCode};
+}
+
+// The folder's entries in the order the file system reports them, "." and ".." included. The
+// implementation tells the end of the entries (a folder without any included) from a failure.
 class DirectoryEnumeration {
  public:
   virtual ~DirectoryEnumeration() = default;
-  // Starts enumerating `pattern` (folder + "\*.*"); false when there is nothing to read, and
-  // then FindClose is not called.
-  virtual bool FindFirst(std::u16string_view pattern, DirectoryEntry& entry) = 0;
-  // False at the end of the enumeration or on any failure to go on.
-  virtual bool FindNext(DirectoryEntry& entry) = 0;
+  // Starts enumerating `pattern` (folder + "\*.*"); unless it gives an entry, FindClose is not
+  // called.
+  virtual FindResult FindFirst(std::u16string_view pattern, DirectoryEntry& entry) = 0;
+  virtual FindResult FindNext(DirectoryEntry& entry) = 0;
   virtual void FindClose() = 0;
 };
 
@@ -56,9 +71,29 @@ struct ScanOptions {
   std::u16string decimalSeparator = u".";
 };
 
+// How a scan ended: every entry read, the enumeration failed part-way (or at once), or the
+// observer stopped it. The rows added until then stay in every case.
+enum class ScanEnd : std::uint8_t { kComplete, kFailed, kStopped };
+
+struct ScanOutcome {
+  ScanEnd end = ScanEnd::kComplete;
+  std::uint32_t errorCode = 0;    // with kFailed: the enumeration's
+  std::uint64_t entriesRead = 0;  // entries the enumeration gave, "." and ".." included
+};
+
+// Looks at a running scan between two entries, after the rows of one entry are added and before
+// the next one is read: it may keep a window alive, show progress, or stop the scan there.
+class ScanObserver {
+ public:
+  virtual ~ScanObserver() = default;
+  // `entriesRead` counts the entries read so far; false stops the scan.
+  virtual bool Continue(std::uint64_t entriesRead) = 0;
+};
+
 // Enumerates `folderPath` + "\*.*" and adds a row and its label for every listed entry, in the
-// enumeration's order. The enumeration is closed on every way out once FindFirst succeeded.
-void ScanFolder(std::u16string_view folderPath, const ScanOptions& options,
-                DirectoryEnumeration& enumeration, FileSizeLookup& sizes, RowSink& sink);
+// enumeration's order. The enumeration is closed on every way out once FindFirst gave an entry.
+ScanOutcome ScanFolder(std::u16string_view folderPath, const ScanOptions& options,
+                       DirectoryEnumeration& enumeration, FileSizeLookup& sizes, RowSink& sink,
+                       ScanObserver* observer = nullptr);
 
 }  // namespace spisator::core

@@ -12,24 +12,33 @@ namespace {
 
 class FileSystemEnumeration final : public spisator::core::DirectoryEnumeration {
  public:
-  bool FindFirst(std::u16string_view pattern, spisator::core::DirectoryEntry& entry) override {
+  spisator::core::FindResult FindFirst(std::u16string_view pattern,
+                                       spisator::core::DirectoryEntry& entry) override {
     const std::u16string path = spisator::core::ToLongPath(std::u16string(pattern));
     // Every entry, hidden and system ones included; the basic information skips the short name.
     find_.reset(::FindFirstFileExW(reinterpret_cast<const wchar_t*>(path.c_str()), FindExInfoBasic,
                                    &data_, FindExSearchNameMatch, nullptr,
                                    FIND_FIRST_EX_LARGE_FETCH));
-    if (!find_) return false;
+    // A folder without a single entry (a drive root can be one) is reported as file not found.
+    if (!find_) return Ended(::GetLastError(), ERROR_FILE_NOT_FOUND);
     Fill(entry);
-    return true;
+    return spisator::core::kFoundEntry;
   }
-  bool FindNext(spisator::core::DirectoryEntry& entry) override {
-    if (!::FindNextFileW(find_.get(), &data_)) return false;
+  spisator::core::FindResult FindNext(spisator::core::DirectoryEntry& entry) override {
+    if (!::FindNextFileW(find_.get(), &data_)) return Ended(::GetLastError(), ERROR_NO_MORE_FILES);
     Fill(entry);
-    return true;
+    return spisator::core::kFoundEntry;
   }
   void FindClose() override { find_.reset(); }
 
  private:
+  // The end of the entries, or a failure to read the folder (access denied, the folder or the
+  // share gone, a read error) with the system's code.
+  static spisator::core::FindResult Ended(DWORD error, DWORD noEntries) {
+    if (error == ERROR_NO_MORE_FILES || error == noEntries || error == ERROR_SUCCESS)
+      return spisator::core::kNoMoreEntries;
+    return spisator::core::FindFailed(error);
+  }
   void Fill(spisator::core::DirectoryEntry& entry) const {
     entry.name = std::u16string_view(reinterpret_cast<const char16_t*>(data_.cFileName));
     entry.attributes = data_.dwFileAttributes;
@@ -86,15 +95,16 @@ std::u16string UserDecimalSeparator() {
 
 }  // namespace
 
-void TForm1::ScanFolder(const std::u16string& folderPath) {
+void TForm1::ListFolder(const std::u16string& path) {
   FileSystemEnumeration enumeration;
   FileSizes sizes;
-  ScanFolder(folderPath, enumeration, sizes);
+  ListFolder(path, enumeration, sizes);
 }
 
-void TForm1::ScanFolder(const std::u16string& folderPath,
-                        spisator::core::DirectoryEnumeration& entries,
-                        spisator::core::FileSizeLookup& sizes) {
+spisator::core::ScanOutcome TForm1::ScanFolder(const std::u16string& folderPath,
+                                               spisator::core::DirectoryEnumeration& entries,
+                                               spisator::core::FileSizeLookup& sizes,
+                                               spisator::core::ScanObserver* observer) {
   SizeLabels->Clear();
 
   spisator::core::ScanOptions options;
@@ -116,5 +126,5 @@ void TForm1::ScanFolder(const std::u16string& folderPath,
     ui::TListBox& list;
     ~EndUpdate() { list.EndUpdate(); }
   } endUpdate{ListBox1};
-  spisator::core::ScanFolder(folderPath, options, entries, sizes, sink);
+  return spisator::core::ScanFolder(folderPath, options, entries, sizes, sink, observer);
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <windows.h>
+#include <objbase.h>
+#include <shtypes.h>
 
 #include <utility>
 
@@ -63,11 +65,39 @@ struct GlobalMemoryTraits {
   static void Close(HGLOBAL h) noexcept { ::GlobalFree(h); }
 };
 
+// FormatMessageW's FORMAT_MESSAGE_ALLOCATE_BUFFER hands out LocalAlloc memory.
+struct LocalMemoryTraits {
+  using Handle = HLOCAL;
+  static HLOCAL Invalid() noexcept { return nullptr; }
+  static void Close(HLOCAL h) noexcept { ::LocalFree(h); }
+};
+
+// What the shell and COM hand out with CoTaskMemAlloc: display names, item lists.
+template <typename T>
+struct CoTaskMemoryTraits {
+  using Handle = T*;
+  static T* Invalid() noexcept { return nullptr; }
+  static void Close(T* memory) noexcept { ::CoTaskMemFree(memory); }
+};
+
+// One reference to a COM object, released once.
+template <typename T>
+struct ComReferenceTraits {
+  using Handle = T*;
+  static T* Invalid() noexcept { return nullptr; }
+  static void Close(T* object) noexcept { object->Release(); }
+};
+
 using UniqueFont = UniqueHandle<GdiObjectTraits<HFONT>>;
 using UniqueBrush = UniqueHandle<GdiObjectTraits<HBRUSH>>;
 using UniqueFile = UniqueHandle<FileHandleTraits>;
 using UniqueFind = UniqueHandle<FindHandleTraits>;
 using UniqueGlobal = UniqueHandle<GlobalMemoryTraits>;
+using UniqueLocal = UniqueHandle<LocalMemoryTraits>;
+using UniqueCoTaskText = UniqueHandle<CoTaskMemoryTraits<wchar_t>>;
+using UniqueItemList = UniqueHandle<CoTaskMemoryTraits<ITEMIDLIST>>;
+template <typename T>
+using UniqueCom = UniqueHandle<ComReferenceTraits<T>>;
 
 // Puts the previously selected object back into the device context when it goes out of scope.
 class SelectedObject {

@@ -30,17 +30,20 @@ struct Entry {
   std::uint32_t attributes = 0;
 };
 
-// Hands out every name from one buffer that the next call overwrites, as the real one does.
+// Hands out every name from one buffer that the next call overwrites, as the real one does. It
+// can end in a failure instead of the end of the entries: at once, or after `failAfter` entries.
 class FakeEnumeration : public DirectoryEnumeration {
  public:
-  explicit FakeEnumeration(const std::vector<Entry>& entries) : entries_(entries) {}
+  explicit FakeEnumeration(const std::vector<Entry>& entries, std::size_t failAfter = SIZE_MAX,
+                           std::uint32_t errorCode = 0)
+      : entries_(entries), failAfter_(failAfter), errorCode_(errorCode) {}
 
-  bool FindFirst(std::u16string_view pattern, DirectoryEntry& entry) override {
+  FindResult FindFirst(std::u16string_view pattern, DirectoryEntry& entry) override {
     pattern_ = pattern;
     started_ = true;
     return Next(entry);
   }
-  bool FindNext(DirectoryEntry& entry) override {
+  FindResult FindNext(DirectoryEntry& entry) override {
     if (!started_ || closes_ > 0 || next_ == 0) ADD_FAILURE() << "FindNext out of turn";
     return Next(entry);
   }
@@ -51,17 +54,20 @@ class FakeEnumeration : public DirectoryEnumeration {
   bool opened() const { return started_ && next_ > 0; }
 
  private:
-  bool Next(DirectoryEntry& entry) {
-    if (next_ == entries_.size()) return false;
+  FindResult Next(DirectoryEntry& entry) {
+    if (next_ == failAfter_) return FindFailed(errorCode_);
+    if (next_ == entries_.size()) return kNoMoreEntries;
     const Entry& e = entries_[next_++];
     current_ = e.name;
     current_.shrink_to_fit();
     entry.name = current_;
     entry.attributes = e.attributes;
-    return true;
+    return kFoundEntry;
   }
 
   const std::vector<Entry>& entries_;
+  std::size_t failAfter_;
+  std::uint32_t errorCode_;
   std::size_t next_ = 0;
   bool started_ = false;
   int closes_ = 0;
@@ -530,6 +536,91 @@ TEST(ScanFolder, ClosesOnceOnEveryWayOut) {
     EXPECT_EQ(enumeration.closes(), 1) << c.name;
     EXPECT_EQ(sink.rows().size(), c.rowsAdded) << c.name;
   }
+}
+
+// Stops the scan once `stopAt` entries are read and remembers every count it was shown.
+class StoppingObserver : public ScanObserver {
+ public:
+  explicit StoppingObserver(std::uint64_t stopAt) : stopAt_(stopAt) {}
+  bool Continue(std::uint64_t entriesRead) override {
+    seen_.push_back(entriesRead);
+    return entriesRead < stopAt_;
+  }
+  const std::vector<std::uint64_t>& seen() const { return seen_; }
+
+ private:
+  std::uint64_t stopAt_;
+  std::vector<std::uint64_t> seen_;
+};
+
+// How the scan ends: the end of the entries (a folder without any included) is a complete
+// listing; a failure of the enumeration, at once or part-way, is reported with its code and keeps
+// the rows read before it; the observer may stop the scan between two entries.
+TEST(ScanFolder, EndsCompleteFailedOrStoppedAndKeepsTheRowsReadUntilThen) {
+  const std::vector<Entry> entries = {
+      {u".", kDir}, {u"..", kDir}, {u"a.txt"}, {u"b.txt"}, {u"c.txt"}};
+  const Sizes sizes = {
+      {InFolder(u"a.txt"), {1}}, {InFolder(u"b.txt"), {2}}, {InFolder(u"c.txt"), {3}}};
+  const std::vector<Row> all = {{u"a.txt", u"1 (B)"}, {u"b.txt", u"2 (B)"}, {u"c.txt", u"3 (B)"}};
+  constexpr std::uint64_t kNever = UINT64_MAX;
+  const struct {
+    const char* name;
+    std::vector<Entry> entries;
+    std::size_t failAfter;
+    std::uint32_t errorCode;
+    std::uint64_t stopAt;
+    ScanEnd end;
+    std::uint32_t reportedCode;
+    std::uint64_t entriesRead;
+    std::vector<Row> rows;
+  } cases[] = {
+      {"every entry read", entries, SIZE_MAX, 0, kNever, ScanEnd::kComplete, 0, 5, all},
+      {"no entry at all", {}, SIZE_MAX, 0, kNever, ScanEnd::kComplete, 0, 0, {}},
+      {"FindFirst fails", entries, 0, 5, kNever, ScanEnd::kFailed, 5, 0, {}},
+      {"FindNext fails part-way", entries, 3, 59, kNever, ScanEnd::kFailed, 59, 3, {all[0]}},
+      {"FindNext fails at the last entry", entries, 5, 64, kNever, ScanEnd::kFailed, 64, 5, all},
+      {"stopped part-way", entries, SIZE_MAX, 0, 4, ScanEnd::kStopped, 0, 4, {all[0], all[1]}},
+      {"stopped after the last entry", entries, SIZE_MAX, 0, 5, ScanEnd::kStopped, 0, 5, all},
+      {"a failure after the stop is not read",
+       entries,
+       4,
+       5,
+       4,
+       ScanEnd::kStopped,
+       0,
+       4,
+       {all[0], all[1]}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeEnumeration enumeration(c.entries, c.failAfter, c.errorCode);
+    FakeSizes lookup(sizes);
+    RecordingSink sink;
+    StoppingObserver observer(c.stopAt);
+    const ScanOutcome outcome =
+        ScanFolder(kFolder, Options(kFiles), enumeration, lookup, sink, &observer);
+    EXPECT_EQ(outcome.end, c.end);
+    EXPECT_EQ(outcome.errorCode, c.reportedCode);
+    EXPECT_EQ(outcome.entriesRead, c.entriesRead);
+    EXPECT_EQ(sink.rows(), c.rows) << "each row read before the end keeps its own label";
+    EXPECT_EQ(enumeration.closes(), enumeration.opened() ? 1 : 0);
+    // Shown once after every entry read, with the count so far.
+    std::vector<std::uint64_t> counts;
+    for (std::uint64_t n = 1; n <= c.entriesRead; ++n) counts.push_back(n);
+    EXPECT_EQ(observer.seen(), counts);
+  }
+}
+
+TEST(ScanFolder, RunsWithoutAnObserver) {
+  const std::vector<Entry> entries = {{u"a.txt"}, {u"b.txt"}};
+  const Sizes sizes;
+  FakeEnumeration enumeration(entries, 1, 21);
+  FakeSizes lookup(sizes);
+  RecordingSink sink;
+  const ScanOutcome outcome = ScanFolder(kFolder, Options(kFiles), enumeration, lookup, sink);
+  EXPECT_EQ(outcome.end, ScanEnd::kFailed);
+  EXPECT_EQ(outcome.errorCode, 21u);
+  EXPECT_EQ(sink.rows(), (std::vector<Row>{{u"a.txt", u"N\\A"}}));
 }
 
 }  // namespace

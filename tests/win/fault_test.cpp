@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/size_label.h"
 #include "core/text.h"
 #include "support/app_fixture.h"
 #include "clipboard.h"
@@ -19,6 +20,7 @@
 
 namespace {
 
+using spisator::core::FormatSizeLabel;
 using spisator::core::IntToText;
 
 using ui::Wide;
@@ -138,9 +140,14 @@ TEST_F(FaultTest, PrefixAndSuffixOf32000Characters) {
   EXPECT_EQ(test::ReadClipboard().text, prefix + u"f.txt" + suffix + u"\r\n");
 }
 
+// File i has a size of its own whose label no other file shares (1024 + 11 i bytes: the labels
+// step by more than 0.01 KB), so a label on another file's row shows.
+std::uint64_t VanishingSize(int i) { return 1024 + 11 * static_cast<std::uint64_t>(i); }
+
 TEST_F(FaultTest, EntriesVanishingDuringTheScanKeepRowsAndLabelsTogether) {
   constexpr int kFiles = 3000;
-  for (int i = 0; i < kFiles; ++i) folder_.File(u"v" + IntToText(i) + u".bin", 100);
+  for (int i = 0; i < kFiles; ++i)
+    folder_.SparseFile(u"v" + IntToText(i) + u".bin", VanishingSize(i));
   std::atomic<bool> go{false};
   std::thread remover([&] {
     while (!go) ::Sleep(0);
@@ -158,11 +165,95 @@ TEST_F(FaultTest, EntriesVanishingDuringTheScanKeepRowsAndLabelsTogether) {
   const int rows = form_.ListBox1.Items.Count();
   EXPECT_GE(rows, kFiles / 2) << "every file that stayed is listed";
   EXPECT_LE(rows, kFiles);
+  int vanished = 0;
   for (int i = 0; i < rows; ++i) {
+    const std::u16string line = form_.ListBox1.Items.Get(i);
+    ASSERT_TRUE(line.starts_with(u"v") && line.ends_with(u".bin")) << "row " << i;
+    const int file = std::stoi(std::string(line.begin() + 1, line.end() - 4));
     const std::u16string label = form_.SizeLabels->Get(i);
-    EXPECT_TRUE(label == u"100 (B)" || label == u"N\\A") << "row " << i;
+    // A file deleted between the enumeration and its size lookup has no size.
+    if (label == u"N\\A" && file % 2 == 0) {
+      ++vanished;
+      continue;
+    }
+    EXPECT_EQ(label, FormatSizeLabel(VanishingSize(file), u".")) << "row " << i;
   }
+  EXPECT_LE(vanished, kFiles / 2);
   EXPECT_EQ(test::Beeps(), 1);
+}
+
+// A folder of `count` generated files whose enumeration fails after `failAfter` of them with
+// `error`, as a share does when the network goes; file i is "f<i>.txt" of i + 1 bytes.
+class FailingFolder final : public spisator::core::DirectoryEnumeration {
+ public:
+  FailingFolder(int count, int failAfter, std::uint32_t error)
+      : count_(count), failAfter_(failAfter), error_(error) {}
+  spisator::core::FindResult FindFirst(std::u16string_view,
+                                       spisator::core::DirectoryEntry& entry) override {
+    return FindNext(entry);
+  }
+  spisator::core::FindResult FindNext(spisator::core::DirectoryEntry& entry) override {
+    if (next_ == failAfter_) return spisator::core::FindFailed(error_);
+    if (next_ == count_) return spisator::core::kNoMoreEntries;
+    name_ = u"f" + IntToText(next_++) + u".txt";
+    entry.name = name_;
+    entry.attributes = FILE_ATTRIBUTE_ARCHIVE;
+    return spisator::core::kFoundEntry;
+  }
+  void FindClose() override { ++closes; }
+  int closes = 0;
+
+ private:
+  int count_;
+  int failAfter_;
+  std::uint32_t error_;
+  int next_ = 0;
+  std::u16string name_;
+};
+
+class SizeFromName final : public spisator::core::FileSizeLookup {
+ public:
+  std::uint64_t QueryFileSize(std::u16string_view path) override {
+    const std::size_t start = path.rfind(u'f') + 1;
+    return std::stoull(
+               std::string(path.begin() + static_cast<std::ptrdiff_t>(start), path.end() - 4)) +
+           1;
+  }
+};
+
+TEST_F(FaultTest, AnEnumerationFailingPartWayKeepsItsRowsAndShowsOneErrorBox) {
+  form_.CheckBox1.SetChecked(false);
+  const std::u16string path = u"\\\\serwer\\udział\\raporty";
+  FailingFolder folder(500, 200, ERROR_NETNAME_DELETED);
+  SizeFromName sizes;
+  form_.ListFolder(path, folder, sizes);
+
+  ASSERT_EQ(form_.ListBox1.Items.Count(), 200);
+  ASSERT_EQ(form_.SizeLabels->Count(), 200);
+  for (int i = 0; i < 200; ++i) {
+    EXPECT_EQ(form_.ListBox1.Items.Get(i), u"f" + IntToText(i) + u".txt");
+    EXPECT_EQ(form_.SizeLabels->Get(i), FormatSizeLabel(static_cast<std::uint64_t>(i) + 1, u"."));
+  }
+  EXPECT_EQ(folder.closes, 1);
+  EXPECT_EQ(form_.Label1.Caption(), path);
+  EXPECT_EQ(test::Beeps(), 0);
+  ASSERT_EQ(test::MessageBoxes().shown.size(), 1u);
+  EXPECT_EQ(test::MessageBoxes().shown[0].text,
+            TForm1::FolderReadErrorText(path, ERROR_NETNAME_DELETED));
+  EXPECT_TRUE(test::MessageBoxes().shown[0].text.starts_with(u"Nie można odczytać katalogu „" +
+                                                             path + u"”: "));
+  EXPECT_EQ(test::MessageBoxes().shown[0].flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
+
+  // Sizes that cannot be read are no error of the listing: "N\A", a complete Load, the beep.
+  FailingFolder whole(3, -1, 0);
+  struct NoSizes final : spisator::core::FileSizeLookup {
+    std::uint64_t QueryFileSize(std::u16string_view) override { return 0; }
+  } noSizes;
+  form_.ListFolder(path, whole, noSizes);
+  EXPECT_EQ(form_.ListBox1.Items.Count(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(form_.SizeLabels->Get(i), u"N\\A");
+  EXPECT_EQ(test::Beeps(), 1);
+  EXPECT_EQ(test::MessageBoxes().shown.size(), 1u);
 }
 
 struct Usage {

@@ -1,15 +1,20 @@
-// The Load command against real folders: the folder dialog is the only stand-in.
+// The Load command against real folders: the folder dialog is the only stand-in. Long Loads run
+// over a slow generated share and are watched from another process.
 #include <windows.h>
 #include <shlobj.h>
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/size_label.h"
 #include "core/text.h"
 #include "support/app_fixture.h"
 #include "host.h"
@@ -45,6 +50,10 @@ class LoadTest : public testing::Test {
  protected:
   void SetUp() override {
     test::ResetForm(form_);
+    ChooseInTheDialog();
+  }
+  // The dialog stands in as a user picking `choice_`.
+  void ChooseInTheDialog() {
     form_.BrowseForFolder = [this](BROWSEINFOW& info) -> PIDLIST_ABSOLUTE {
       seen_ = info;
       seenTitle_ = info.lpszTitle != nullptr ? ui::FromWide(info.lpszTitle) : u"";
@@ -183,18 +192,100 @@ TEST_F(LoadTest, AFileHeldOpenWithoutSharingStillShowsItsSize) {
   EXPECT_EQ(Sorted(), (std::vector<Row>{{u"locked.dat", u"2.00 (KB)"}}));
 }
 
+// Under Wine a link made on the host looks like a plain file (the target's size, no reparse-point
+// attribute), so this Load never reaches the branch that sizes a link through its target; the
+// next test drives that branch.
 TEST_F(LoadTest, ALinkShowsItsTargetsSizeAndALinkToNowhereNone) {
   folder_.File(u"target.bin", 300);
   folder_.Link(u"link.bin", u"target.bin");
   folder_.Link(u"dangling.bin", u"nothing.bin");
   form_.CheckBox1.SetChecked(false);
   Load(folder_.Path());
-  std::vector<Row> expected{{u"link.bin", u"300 (B)"}, {u"target.bin", u"300 (B)"}};
+  std::vector<Row> expected;
   // Wine does not report a link to nowhere at all; Windows lists it, with no size.
-  if (!test::RunningUnderWine()) expected.insert(expected.begin(), Row{u"dangling.bin", u"N\\A"});
+  if (!test::RunningUnderWine()) expected.push_back({u"dangling.bin", u"N\\A"});
+  expected.push_back({u"link.bin", u"300 (B)"});
+  expected.push_back({u"target.bin", u"300 (B)"});
   EXPECT_EQ(Sorted(), expected);
   EXPECT_EQ(TForm1::QueryFileSize(folder_ / u"link.bin"), 300u);
   EXPECT_EQ(TForm1::QueryFileSize(folder_ / u"dangling.bin"), 0u);
+}
+
+// On Windows a symbolic link is a reparse point whose attributes describe the link itself (size
+// 0), and the size must be read through it. Wine 8 cannot make one: CreateSymbolicLinkW reports
+// success and makes nothing, FSCTL_SET_REPARSE_POINT (a junction) answers ERROR_NOT_SUPPORTED, and
+// host links look like plain files. So the branch is driven with the attributes a link reports.
+TEST_F(LoadTest, AReparsePointIsSizedThroughItsTargetNotByItsOwnAttributes) {
+  folder_.File(u"target.bin", 300);
+  folder_.Folder(u"dir");
+  const auto attributes = [](DWORD bits, DWORD size) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    data.dwFileAttributes = bits;
+    data.nFileSizeLow = size;
+    return data;
+  };
+  const struct {
+    const char* name;
+    std::u16string path;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    std::uint64_t size;
+  } cases[] = {
+      {"a link to a file: its target's size", folder_ / u"target.bin",
+       attributes(FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE, 0), 300},
+      {"a link to nowhere", folder_ / u"nothing.bin", attributes(FILE_ATTRIBUTE_REPARSE_POINT, 0),
+       0},
+      {"a link that leads to a folder", folder_ / u"dir",
+       attributes(FILE_ATTRIBUTE_REPARSE_POINT, 0), 0},
+      {"a plain file: the size its attributes give", folder_ / u"target.bin",
+       attributes(FILE_ATTRIBUTE_ARCHIVE, 77), 77},
+      {"a folder", folder_ / u"dir", attributes(FILE_ATTRIBUTE_DIRECTORY, 77), 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TForm1::SizeFromAttributes(test::Long(c.path), c.data), c.size) << c.name;
+  }
+  // Where the system can make a link, the whole lookup goes that way.
+  if (!test::RunningUnderWine() &&
+      ::CreateSymbolicLinkW(Wide(folder_ / u"real-link.bin"), Wide(folder_ / u"target.bin"),
+                            SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+    ASSERT_TRUE(::GetFileAttributesW(Wide(folder_ / u"real-link.bin")) &
+                FILE_ATTRIBUTE_REPARSE_POINT);
+    EXPECT_EQ(TForm1::QueryFileSize(folder_ / u"real-link.bin"), 300u);
+  }
+}
+
+// The size labels take the decimal separator of the user's locale at every Load.
+class UserDecimalSeparator {
+ public:
+  explicit UserDecimalSeparator(const wchar_t* separator) {
+    ::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, saved_, 8);
+    set_ = ::SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator) != FALSE;
+  }
+  ~UserDecimalSeparator() { ::SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, saved_); }
+  UserDecimalSeparator(const UserDecimalSeparator&) = delete;
+  UserDecimalSeparator& operator=(const UserDecimalSeparator&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  wchar_t saved_[8]{};
+  bool set_ = false;
+};
+
+TEST_F(LoadTest, SizesShowTheDecimalSeparatorOfTheUsersLocale) {
+  folder_.File(u"half.bin", 1536);
+  folder_.File(u"bytes.bin", 512);
+  form_.CheckBox1.SetChecked(false);
+  {
+    const UserDecimalSeparator comma(L",");
+    ASSERT_TRUE(comma.set());
+    Load(folder_.Path());
+    EXPECT_EQ(Sorted(),
+              (std::vector<Row>{{u"bytes.bin", u"512 (B)"}, {u"half.bin", u"1,50 (KB)"}}));
+  }
+  Load(folder_.Path());
+  wchar_t restored[8]{};
+  ::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, restored, 8);
+  const std::u16string separator(reinterpret_cast<const char16_t*>(restored));
+  EXPECT_EQ(Sorted()[1], (Row{u"half.bin", u"1" + separator + u"50 (KB)"}));
 }
 
 TEST_F(LoadTest, QueryFileSizeGivesZeroForWhatIsNoRegularFile) {
@@ -294,11 +385,27 @@ TEST_F(LoadTest, ExtensionFilterIncludesOrExcludes) {
   }
 }
 
-TEST_F(LoadTest, AFolderThatCannotBeReadGivesAnEmptyListTheLabelAndTheBeep) {
+// The system's text for `error` as the box gives it: trailing line break and full stop trimmed,
+// then one full stop.
+std::u16string SystemText(DWORD error) {
+  wchar_t text[512]{};
+  ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                   text, 512, nullptr);
+  std::u16string result(reinterpret_cast<const char16_t*>(text));
+  while (!result.empty() && (result.back() == u'\n' || result.back() == u'\r' ||
+                             result.back() == u'.' || result.back() == u' '))
+    result.pop_back();
+  return result + u".";
+}
+
+// Access denied cannot be provoked here: the tests run as root under Wine, and Wine grants root
+// every folder whatever its Unix permissions. A folder that is gone fails the same way.
+TEST_F(LoadTest, AFolderThatCannotBeReadShowsOneErrorBoxWithItsPathInsteadOfTheBeep) {
   folder_.File(u"x.txt", 1);
   form_.CheckBox1.SetChecked(false);
   Load(folder_.Path());
   ASSERT_EQ(form_.ListBox1.Items.Count(), 1);
+  ASSERT_EQ(test::Beeps(), 1);
 
   const std::u16string gone = folder_ / u"gone";
   folder_.Folder(u"gone");
@@ -311,7 +418,118 @@ TEST_F(LoadTest, AFolderThatCannotBeReadGivesAnEmptyListTheLabelAndTheBeep) {
   EXPECT_EQ(form_.ListBox1.Items.Count(), 0);
   EXPECT_EQ(form_.SizeLabels->Count(), 0);
   EXPECT_EQ(form_.Label1.Caption(), gone);
+  EXPECT_EQ(form_.Label1.Hint, gone);
+  EXPECT_EQ(test::Beeps(), 1) << "no information beep for a folder that could not be read";
+  ASSERT_EQ(test::MessageBoxes().shown.size(), 1u);
+  const test::ShownMessage& box = test::MessageBoxes().shown[0];
+  EXPECT_EQ(box.text,
+            u"Nie można odczytać katalogu „" + gone + u"”: " + SystemText(ERROR_PATH_NOT_FOUND))
+      << Utf8(box.text);
+  EXPECT_EQ(box.caption, form_.Caption());
+  EXPECT_EQ(box.flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
+  EXPECT_EQ(box.text.find(u".."), std::u16string::npos) << "exactly one full stop at the end";
+
+  // The next Load of a readable folder is a complete one again.
+  ChooseInTheDialog();
+  Load(folder_.Path());
+  EXPECT_EQ(Sorted(), (std::vector<Row>{{u"x.txt", u"1 (B)"}}));
   EXPECT_EQ(test::Beeps(), 2);
+  EXPECT_EQ(test::MessageBoxes().shown.size(), 1u);
+}
+
+TEST_F(LoadTest, TheErrorTextEndsInOneFullStopWhateverTheSystemsTextEndsIn) {
+  // Error texts of the system end in ".\r\n"; a code without a text still names the folder.
+  EXPECT_EQ(TForm1::FolderReadErrorText(u"C:\\x", ERROR_ACCESS_DENIED),
+            u"Nie można odczytać katalogu „C:\\x”: " + SystemText(ERROR_ACCESS_DENIED));
+  const std::u16string unknown = TForm1::FolderReadErrorText(u"C:\\x", 0x2000DEAD);
+  EXPECT_TRUE(unknown.starts_with(u"Nie można odczytać katalogu „C:\\x”: ")) << Utf8(unknown);
+  EXPECT_TRUE(unknown.ends_with(u".") && !unknown.ends_with(u"..")) << Utf8(unknown);
+  EXPECT_GT(unknown.size(), std::u16string(u"Nie można odczytać katalogu „C:\\x”: .").size());
+}
+
+// A folder whose path has 260 or more units, as the folder dialog returns it: the item list of
+// the temp folder followed by one item of the shell's own for each deeper level. Under Wine the
+// shell cannot parse a path of that length, so each level's item is parsed in a short staging
+// folder that holds a folder of the same name.
+PIDLIST_ABSOLUTE DeepItem(const std::u16string& base, const std::u16string& staging,
+                          const std::vector<std::u16string>& levels) {
+  IShellFolder* desktop = nullptr;
+  if (FAILED(::SHGetDesktopFolder(&desktop))) return nullptr;
+  PIDLIST_ABSOLUTE stagingItem = ::ILCreateFromPathW(Wide(staging));
+  IShellFolder* stagingFolder = nullptr;
+  const HRESULT bound = stagingItem != nullptr
+                            ? desktop->BindToObject(stagingItem, nullptr, IID_IShellFolder,
+                                                    reinterpret_cast<void**>(&stagingFolder))
+                            : E_FAIL;
+  ::ILFree(stagingItem);
+  desktop->Release();
+  if (FAILED(bound)) return nullptr;
+  PIDLIST_ABSOLUTE item = ::ILCreateFromPathW(Wide(base));
+  for (const std::u16string& level : levels) {
+    if (item == nullptr) break;
+    ::CreateDirectoryW(Wide(staging + u"\\" + level), nullptr);
+    std::u16string name = level;
+    PIDLIST_RELATIVE child = nullptr;
+    if (FAILED(stagingFolder->ParseDisplayName(
+            nullptr, nullptr, reinterpret_cast<wchar_t*>(name.data()), nullptr, &child, nullptr))) {
+      ::ILFree(item);
+      item = nullptr;
+      break;
+    }
+    PIDLIST_ABSOLUTE longer = ::ILCombine(item, child);
+    ::ILFree(child);
+    ::ILFree(item);
+    item = longer;
+  }
+  stagingFolder->Release();
+  return item;
+}
+
+TEST_F(LoadTest, AFolderOfAPathOf260UnitsOrMoreIsListedWithItsWholePath) {
+  const std::vector<std::u16string> levels = {
+      u"pierwszy-" + std::u16string(40, u'a'), u"drugi-" + std::u16string(40, u'b'),
+      u"trzeci-" + std::u16string(40, u'c'),   u"czwarty-" + std::u16string(40, u'd'),
+      u"piąty-" + std::u16string(40, u'e'),    u"szósty-" + std::u16string(40, u'f')};
+  folder_.Folder(u"deep");
+  folder_.Folder(u"staging");
+  std::u16string deep = folder_ / u"deep";
+  std::u16string relative = u"deep";
+  for (const std::u16string& level : levels) {
+    relative += u"\\" + level;
+    deep += u"\\" + level;
+    folder_.Folder(relative);
+  }
+  ASSERT_GE(deep.size(), 300u);
+  folder_.File(relative + u"\\głęboko.txt", 1536);
+  folder_.File(relative + u"\\drugi.txt", 2);
+
+  form_.CheckBox1.SetChecked(false);
+  form_.BrowseForFolder = [&](BROWSEINFOW&) {
+    return DeepItem(folder_ / u"deep", folder_ / u"staging", levels);
+  };
+  form_.Button1.Click();
+  EXPECT_EQ(Sorted(), (std::vector<Row>{{u"drugi.txt", u"2 (B)"}, {u"głęboko.txt", u"1.50 (KB)"}}));
+  EXPECT_EQ(form_.Label1.Caption(), deep);
+  EXPECT_EQ(form_.Label1.Hint, deep);
+  EXPECT_EQ(test::Beeps(), 1);
+  EXPECT_TRUE(test::MessageBoxes().shown.empty());
+  // FolderPath holds the path's first 259 units.
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(form_.FolderPath)),
+            deep.substr(0, 259));
+
+  // Every depth on the way gives its whole path: short ones as the shell gives them, and past
+  // 259 units whether the shell's own path comes back cut or (under Wine, at some lengths) not
+  // at all.
+  std::u16string expected = folder_ / u"deep";
+  for (std::size_t depth = 0; depth <= levels.size(); ++depth) {
+    if (depth > 0) expected += u"\\" + levels[depth - 1];
+    const std::vector<std::u16string> upTo(levels.begin(), levels.begin() + depth);
+    PIDLIST_ABSOLUTE item = DeepItem(folder_ / u"deep", folder_ / u"staging", upTo);
+    ASSERT_NE(item, nullptr) << depth;
+    EXPECT_EQ(TForm1::FolderItemPath(item), expected)
+        << "depth " << depth << ", " << expected.size() << " units";
+    ::ILFree(item);
+  }
 }
 
 // Drops `paths` on the window as a file manager does: an HDROP in WM_DROPFILES.
@@ -353,6 +571,365 @@ TEST_F(LoadTest, AFolderDroppedOnTheWindowIsListedAsIfChosen) {
   Drop(form_.Handle(), {folder_.Path(), folder_.Path()});
   EXPECT_EQ(InOrder(), before);
   EXPECT_EQ(test::Beeps(), 1);
+}
+
+// Wine's file calls take a long path also without the "\\?\" form, so under Wine this shows that
+// a deep folder dropped on the window is listed whole; Windows needs the form the program uses.
+TEST_F(LoadTest, ADroppedFolderOfAPathOf260UnitsOrMoreIsListed) {
+  std::u16string relative = u"deep";
+  folder_.Folder(relative);
+  for (int level = 0; level < 6; ++level) {
+    relative += u"\\" + spisator::core::IntToText(level) + std::u16string(45, u'x');
+    folder_.Folder(relative);
+  }
+  folder_.File(relative + u"\\f.txt", 9);
+  const std::u16string deep = folder_ / relative;
+  ASSERT_GE(deep.size(), 260u);
+  form_.CheckBox1.SetChecked(false);
+  Drop(form_.Handle(), {deep});
+  EXPECT_EQ(Sorted(), (std::vector<Row>{{u"f.txt", u"9 (B)"}}));
+  EXPECT_EQ(form_.Label1.Caption(), deep);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(form_.FolderPath)),
+            deep.substr(0, 259));
+  EXPECT_EQ(test::Beeps(), 1);
+}
+
+TEST(LoadProgressText, PathCountInPolishGroupsAndTheWordsForm) {
+  const struct {
+    std::uint64_t count;
+    std::u16string text;
+  } cases[] = {
+      {0, u"C:\\x — wczytano 0 pozycji…"},
+      {1, u"C:\\x — wczytano 1 pozycję…"},
+      {2, u"C:\\x — wczytano 2 pozycje…"},
+      {4, u"C:\\x — wczytano 4 pozycje…"},
+      {5, u"C:\\x — wczytano 5 pozycji…"},
+      {12, u"C:\\x — wczytano 12 pozycji…"},
+      {14, u"C:\\x — wczytano 14 pozycji…"},
+      {22, u"C:\\x — wczytano 22 pozycje…"},
+      {1234, u"C:\\x — wczytano 1234 pozycje…"},
+      {12345, u"C:\\x — wczytano 12\u00A0345 pozycji…"},
+      {1000000, u"C:\\x — wczytano 1\u00A0000\u00A0000 pozycji…"},
+      {1000002, u"C:\\x — wczytano 1\u00A0000\u00A0002 pozycje…"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TForm1::LoadProgressText(u"C:\\x", c.count), c.text) << c.count;
+}
+
+// --- a long Load, watched from another program
+// ----------------------------------------------------
+
+// A share that answers slowly: files "plik<i>.dat" of 1024 + 11 i bytes (no two share a label),
+// each size taking about a millisecond to read. With `readFor` it has as many files as it can give
+// in that many seconds. Inside the Load it notes whether the wait cursor is shown.
+class SlowShare final : public spisator::core::DirectoryEnumeration,
+                        public spisator::core::FileSizeLookup {
+ public:
+  SlowShare(int count, double readFor, bool slow = true)
+      : count_(count), readFor_(readFor), slow_(slow) {}
+
+  spisator::core::FindResult FindFirst(std::u16string_view,
+                                       spisator::core::DirectoryEntry& entry) override {
+    started_ = Seconds();
+    return FindNext(entry);
+  }
+  spisator::core::FindResult FindNext(spisator::core::DirectoryEntry& entry) override {
+    if (given_ == count_ || (readFor_ > 0 && Seconds() - started_ >= readFor_))
+      return spisator::core::kNoMoreEntries;
+    name_ = Name(given_++);
+    entry.name = name_;
+    entry.attributes = FILE_ATTRIBUTE_ARCHIVE;
+    return spisator::core::kFoundEntry;
+  }
+  void FindClose() override { ended_ = Seconds(); }
+  std::uint64_t QueryFileSize(std::u16string_view path) override {
+    if (++lookups_ % 64 == 1) {  // a look at the cursor costs a round trip under Wine
+      if (::GetCursor() == wait_) {
+        ++waitCursor;
+      } else {
+        ++otherCursor;
+      }
+    }
+    if (slow_) ::Sleep(1);
+    return Size(std::stoi(std::string(
+        path.begin() + static_cast<std::ptrdiff_t>(path.rfind(u'k')) + 1, path.end() - 4)));
+  }
+
+  static std::u16string Name(int i) { return u"plik" + spisator::core::IntToText(i) + u".dat"; }
+  static std::uint64_t Size(int i) { return 1024 + 11 * static_cast<std::uint64_t>(i); }
+  int given() const { return given_; }
+  double seconds() const { return ended_ - started_; }
+  int waitCursor = 0;
+  int otherCursor = 0;
+
+ private:
+  static double Seconds() {
+    LARGE_INTEGER now, frequency;
+    ::QueryPerformanceCounter(&now);
+    ::QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+  }
+  int count_;
+  double readFor_;
+  bool slow_;
+  int given_ = 0;
+  int lookups_ = 0;
+  HCURSOR wait_ = ::LoadCursorW(nullptr, IDC_WAIT);
+  double started_ = 0;
+  double ended_ = 0;
+  std::u16string name_;
+};
+
+// What load_watcher saw from its own process.
+struct WatchReport {
+  int hung = -1;
+  int unanswered = -1;
+  int slowestMs = -1;
+  long long actedAt = 0;  // performance-counter ticks, shared by the processes of the machine
+  std::vector<std::u16string> texts;
+};
+
+// load_watcher.exe watching the form from the start of a Load until Finish.
+class Watcher {
+ public:
+  Watcher(TForm1& form, const wchar_t* action, int actAfter) {
+    const std::wstring unique =
+        std::to_wstring(::GetCurrentProcessId()) + L"." + std::to_wstring(::GetTickCount64());
+    doneName_ = L"SpisatorTest.LoadWatched." + unique;
+    done_ = ::CreateEventW(nullptr, TRUE, FALSE, doneName_.c_str());
+    wchar_t temp[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, temp);
+    report_ = std::wstring(temp) + L"spisator-watch-" + unique + L".txt";
+    wchar_t self[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring exe(self);
+    exe.resize(exe.find_last_of(L'\\') + 1);
+    exe += L"load_watcher.exe";
+    const auto hex = [](HWND window) {
+      wchar_t text[32];
+      std::swprintf(text, 32, L"%llx",
+                    static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(window)));
+      return std::wstring(text);
+    };
+    std::wstring line = L"\"" + exe + L"\" " + hex(form.Handle()) + L" " +
+                        hex(form.Label1.Handle()) + L" " + hex(form.ListBox1.Handle()) + L" " +
+                        action + L" " + std::to_wstring(actAfter) + L" \"" + report_ + L"\" " +
+                        doneName_;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    started_ = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                &startup, &process_) != FALSE;
+  }
+  ~Watcher() {
+    if (process_.hProcess != nullptr) {
+      ::SetEvent(done_);
+      ::WaitForSingleObject(process_.hProcess, 10000);
+      ::CloseHandle(process_.hThread);
+      ::CloseHandle(process_.hProcess);
+    }
+    ::CloseHandle(done_);
+    ::DeleteFileW(report_.c_str());
+  }
+  Watcher(const Watcher&) = delete;
+  Watcher& operator=(const Watcher&) = delete;
+  bool started() const { return started_; }
+
+  // Tells the watcher to end and reads its report; the window answers it meanwhile.
+  WatchReport Finish() {
+    WatchReport report;
+    if (!started_) return report;
+    ::SetEvent(done_);
+    const ULONGLONG deadline = ::GetTickCount64() + 30000;
+    while (::GetTickCount64() < deadline &&
+           ::MsgWaitForMultipleObjects(1, &process_.hProcess, FALSE, 100, QS_ALLINPUT) !=
+               WAIT_OBJECT_0)
+      ui::Application->ProcessMessages();
+    HANDLE file = ::CreateFileW(report_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return report;
+    std::u16string content(1 << 20, u'\0');
+    DWORD read = 0;
+    ::ReadFile(file, content.data(), static_cast<DWORD>(content.size() * 2), &read, nullptr);
+    ::CloseHandle(file);
+    content.resize(read / 2);
+    std::size_t begin = 0;
+    while (begin < content.size()) {
+      const std::size_t end = content.find(u'\n', begin);
+      const std::u16string line = content.substr(begin, end - begin);
+      begin = end == std::u16string::npos ? content.size() : end + 1;
+      const std::size_t space = line.find(u' ');
+      const std::u16string key = line.substr(0, space);
+      const std::u16string value = space == std::u16string::npos ? u"" : line.substr(space + 1);
+      const auto number = [&] { return std::stoll(std::string(value.begin(), value.end())); };
+      if (key == u"hung") report.hung = static_cast<int>(number());
+      if (key == u"unanswered") report.unanswered = static_cast<int>(number());
+      if (key == u"slowest") report.slowestMs = static_cast<int>(number());
+      if (key == u"acted") report.actedAt = number();
+      if (key == u"text") report.texts.push_back(value);
+    }
+    return report;
+  }
+
+ private:
+  std::wstring doneName_;
+  std::wstring report_;
+  HANDLE done_ = nullptr;
+  PROCESS_INFORMATION process_{};
+  bool started_ = false;
+};
+
+long long Ticks() {
+  LARGE_INTEGER now;
+  ::QueryPerformanceCounter(&now);
+  return now.QuadPart;
+}
+
+double TicksToMs(long long ticks) {
+  LARGE_INTEGER frequency;
+  ::QueryPerformanceFrequency(&frequency);
+  return 1000.0 * static_cast<double>(ticks) / static_cast<double>(frequency.QuadPart);
+}
+
+class LongLoadTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    test::ResetForm(form_);
+    form_.CheckBox1.SetChecked(false);
+    ::SetForegroundWindow(form_.Handle());
+    test::Pump();
+    ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+  }
+
+  // The progress texts among what the watcher read: the path and a growing count.
+  static std::vector<std::uint64_t> ProgressCounts(const WatchReport& report,
+                                                   const std::u16string& path) {
+    std::vector<std::uint64_t> counts;
+    const std::u16string start = path + u" — wczytano ";
+    for (const std::u16string& text : report.texts) {
+      if (!text.starts_with(start)) continue;
+      std::string digits;
+      for (char16_t c : text.substr(start.size()))
+        if (c >= u'0' && c <= u'9') digits.push_back(static_cast<char>(c));
+      counts.push_back(std::stoull(digits));
+      EXPECT_EQ(text, TForm1::LoadProgressText(path, counts.back()));
+    }
+    return counts;
+  }
+
+  // Row i is file i of the share, with that file's own label.
+  void ExpectRowsOfTheShare(int rows) const {
+    ASSERT_EQ(form_.ListBox1.Items.Count(), rows);
+    ASSERT_EQ(form_.SizeLabels->Count(), rows);
+    for (int i = 0; i < rows; ++i) {
+      ASSERT_EQ(form_.ListBox1.Items.Get(i), SlowShare::Name(i)) << i;
+      ASSERT_EQ(form_.SizeLabels->Get(i),
+                spisator::core::FormatSizeLabel(SlowShare::Size(i), Separator()))
+          << i;
+    }
+  }
+  static std::u16string Separator() {
+    wchar_t separator[8]{};
+    ::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8);
+    return std::u16string(reinterpret_cast<const char16_t*>(separator));
+  }
+
+  TForm1& form_ = test::Form();
+  const std::u16string path_ = u"\\\\serwer\\wolny udział";
+};
+
+// Longer than the 5 s after which the system counts a window as hung (and Windows ghosts it).
+TEST_F(LongLoadTest, ALoadOfMoreThanFiveSecondsNeverHangsShowsItsProgressAndEndsAsBefore) {
+  SlowShare share(1000000, 7.0);
+  const std::u16string caption = form_.Caption();
+  Watcher watcher(form_, L"none", 0);
+  ASSERT_TRUE(watcher.started());
+  form_.ListFolder(path_, share, share);
+  const HCURSOR after = ::GetCursor();
+  const WatchReport report = watcher.Finish();
+
+  ASSERT_GE(share.seconds(), 6.5);
+  EXPECT_EQ(report.hung, 0) << "IsHungAppWindow said hung";
+  EXPECT_EQ(report.unanswered, 0) << "WM_NULL went unanswered for 2 s";
+  std::printf("  WM_NULL answered within %d ms at most\n", report.slowestMs);
+  const std::vector<std::uint64_t> counts = ProgressCounts(report, path_);
+  EXPECT_GE(counts.size(), 3u) << "the progress text changed at least twice";
+  EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+  for (std::size_t i = 1; i < counts.size(); ++i) EXPECT_GT(counts[i], counts[i - 1]);
+  ASSERT_FALSE(report.texts.empty());
+  EXPECT_EQ(report.texts.back(), path_) << "the label as after any Load";
+
+  EXPECT_EQ(form_.Label1.Caption(), path_);
+  EXPECT_EQ(form_.Label1.Hint, path_);
+  EXPECT_EQ(form_.Caption(), caption);
+  EXPECT_EQ(test::Beeps(), 1);
+  EXPECT_TRUE(test::MessageBoxes().shown.empty());
+  ExpectRowsOfTheShare(share.given());
+  EXPECT_GT(share.waitCursor, 0);
+  EXPECT_EQ(share.otherCursor, 0) << "the wait cursor shows for the whole Load";
+  EXPECT_EQ(after, ::LoadCursorW(nullptr, IDC_ARROW)) << "and the arrow after it";
+}
+
+TEST_F(LongLoadTest, EscStopsALoadAtOnceKeepingItsRowsAndTheNextLoadListsEverything) {
+  ASSERT_EQ(::GetForegroundWindow(), form_.Handle()) << "Esc counts only in the foreground";
+  constexpr int kFiles = 20000;  // about 20 s to read whole
+  SlowShare share(kFiles, 0);
+  long long returned = 0;
+  WatchReport report;
+  {
+    Watcher watcher(form_, L"escape", 2);
+    ASSERT_TRUE(watcher.started());
+    form_.ListFolder(path_, share, share);
+    returned = Ticks();
+    report = watcher.Finish();
+  }
+  ASSERT_NE(report.actedAt, 0) << "the watcher pressed Esc";
+  const double stoppedAfter = TicksToMs(returned - report.actedAt);
+  std::printf("  the Load ended %.0f ms after Esc was pressed\n", stoppedAfter);
+  EXPECT_LT(stoppedAfter, 500.0) << "the Load stopped within 0.5 s";
+  EXPECT_EQ(report.hung, 0);
+  EXPECT_EQ(report.unanswered, 0);
+  EXPECT_LT(share.given(), kFiles);
+  ExpectRowsOfTheShare(share.given());
+  EXPECT_EQ(form_.Label1.Caption(), path_);
+  EXPECT_EQ(form_.Label1.Hint, path_);
+  EXPECT_EQ(test::Beeps(), 0) << "no information beep: the listing is not complete";
+  test::Pump();
+  EXPECT_TRUE(test::MessageBoxes().shown.empty()) << "the Esc asks nothing afterwards";
+  EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, IDC_ARROW));
+
+  SlowShare whole(kFiles, 0, false);
+  form_.ListFolder(path_, whole, whole);
+  ExpectRowsOfTheShare(kFiles);
+  EXPECT_EQ(test::Beeps(), 1);
+}
+
+// A session-end query or a close sent during a Load stop it between two entries: rows and labels
+// stay paired. The close box of a session end is asked at once; a close comes after the Load.
+TEST_F(LongLoadTest, ASessionEndOrACloseSentDuringALoadStopsItWithRowsAndLabelsPaired) {
+  const struct {
+    const wchar_t* action;
+    std::size_t boxesDuringTheLoad;
+  } cases[] = {{L"endsession", 1}, {L"close", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.action[0] == L'e' ? "session end" : "close"));
+    test::MessageBoxes() = test::MessageBoxLog{};
+    test::MessageBoxes().answer = IDNO;  // keep the program
+    constexpr int kFiles = 20000;
+    SlowShare share(kFiles, 0);
+    Watcher watcher(form_, c.action, 2);
+    ASSERT_TRUE(watcher.started());
+    form_.ListFolder(path_, share, share);
+    EXPECT_EQ(test::MessageBoxes().shown.size(), c.boxesDuringTheLoad);
+    watcher.Finish();
+    test::Pump();
+    EXPECT_LT(share.given(), kFiles) << "the Load stopped";
+    ExpectRowsOfTheShare(share.given());
+    EXPECT_EQ(test::Beeps(), 0);
+    ASSERT_EQ(test::MessageBoxes().shown.size(), 1u) << "the close box, once";
+    EXPECT_EQ(test::MessageBoxes().shown[0].text, u"Na pewno chcesz zamknąć program ?");
+    EXPECT_TRUE(::IsWindow(form_.Handle()));
+    test::Beeps() = 0;
+  }
 }
 
 }  // namespace
