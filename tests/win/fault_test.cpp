@@ -275,6 +275,13 @@ TEST_F(FaultTest, HundredLoadsOfTenThousandFilesLeaveNothingBehind) {
   ListFiles();
   ASSERT_EQ(form_.ListBox1.Items.Count(), 10000);
   ::UpdateWindow(form_.ListBox1.Handle());
+  // A Load that runs past half a second shows its task-bar progress; the first task-bar object of
+  // the process loads its module, which keeps a handle for the process's life. On a busy machine
+  // only a later Load may get there, so the object is made once before counting.
+  ITaskbarList3* taskbar = nullptr;
+  if (SUCCEEDED(::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_PPV_ARGS(&taskbar))))
+    taskbar->Release();
   const Usage first = Measure();
 
   for (int load = 1; load < 100; ++load) {
