@@ -6,6 +6,10 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
+// The list's row height at 96 DPI: the resource's, and the one FormCreate sets.
+constexpr int kResourceRowHeight = 13;
+constexpr int kRowHeight = 30;
+
 using ClickHandler = void (TForm1::*)(ui::TObject*);
 using MouseMoveHandler = void (TForm1::*)(ui::TObject*, ui::TShiftState, int, int);
 
@@ -61,7 +65,7 @@ void TForm1::InitializeComponent() {
   AcceptDroppedFiles();
 
   // What the table cannot say: kinds' own settings.
-  ListBox1.SetItemHeight(13);
+  ListBox1.SetItemHeight(kResourceRowHeight);
   ListBox1.OnDrawItem = [this](ui::TWinControl* control, int index, const ui::TRect& rect,
                                unsigned state) { ListBox1DrawItem(control, index, rect, state); };
   Label1.ParentFont = false;
@@ -123,7 +127,7 @@ void TForm1::InitializeComponent() {
 
 void TForm1::FormCreate(ui::TObject*) {
   EnsureSingleInstance(u"SPISATOR_2023");
-  ListBox1.SetItemHeight(30);
+  ListBox1.SetItemHeight(kRowHeight);
   Label1.Font.Color = 200;
   Label1.FontChanged();
 }

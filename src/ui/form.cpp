@@ -15,6 +15,8 @@ constexpr DWORD kFormStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
 constexpr wchar_t kFormClass[] = L"SpisatorForm";
+// The control ids, in the order the controls are inserted.
+constexpr int kFirstControlId = 101;
 
 // Along one axis: the start of a span of `size` from `start` moved into [areaStart, areaEnd).
 LONG MoveSpanInside(LONG start, LONG size, LONG areaStart, LONG areaEnd) {
@@ -112,8 +114,16 @@ void TForm::FontChanged() {
 
 void TForm::InsertControl(TWinControl& control) {
   controls_.push_back(&control);
-  control.CreateHandle(*this, 100 + static_cast<int>(controls_.size()));
+  control.CreateHandle(*this, kFirstControlId + static_cast<int>(controls_.size()) - 1);
   control.UpdateBounds(dpi_);
+}
+
+// By the id InsertControl gave: a control asks for its item height while it is being made, before
+// its handle is known.
+TWinControl* TForm::ControlOfId(UINT id) const {
+  if (id < static_cast<UINT>(kFirstControlId)) return nullptr;
+  const std::size_t index = id - static_cast<UINT>(kFirstControlId);
+  return index < controls_.size() ? controls_[index] : nullptr;
 }
 
 void TForm::ApplyTabOrder() {
@@ -220,7 +230,7 @@ void TForm::Dispatch(TMessage& message) {
     }
     case WM_MEASUREITEM: {
       auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(message.LParam);
-      item->itemHeight = static_cast<UINT>(Scale(13, dpi_));
+      if (TWinControl* control = ControlOfId(item->CtlID)) control->HandleMeasureItem(*item);
       message.Result = TRUE;
       return;
     }

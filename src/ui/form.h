@@ -81,6 +81,7 @@ class TForm : public Window {
   void OnDpiChanged(int dpi, const RECT& suggested);
   void OnActivate(bool active);
   void OnDropped(WPARAM drop);
+  TWinControl* ControlOfId(UINT id) const;
 
   TApplication* owner_;
   std::vector<TWinControl*> controls_;

@@ -206,6 +206,21 @@ TEST_F(FormTest, StartsWithTheTablesStatesAndTexts) {
     EXPECT_FALSE(quiet->ShowHint);
 }
 
+// The list is asked for its row height while it is made; the answer is the list's own height,
+// whatever it is at the time.
+TEST_F(FormTest, MeasuringTheListGivesItsRowHeight) {
+  TForm1& f = form_;
+  for (const int height : {30, 17}) {
+    f.ListBox1.SetItemHeight(height);
+    MEASUREITEMSTRUCT item{};
+    item.CtlType = ODT_LISTBOX;
+    item.CtlID = static_cast<UINT>(::GetDlgCtrlID(f.ListBox1.Handle()));
+    ::SendMessageW(f.Handle(), WM_MEASUREITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(item.itemHeight, static_cast<UINT>(ui::Scale(height, f.Dpi()))) << height;
+  }
+  f.ListBox1.SetItemHeight(30);
+}
+
 TEST_F(FormTest, WindowHasItsCaptionSizeBorderColourFontAndPlace) {
   HWND window = form_.Handle();
   EXPECT_EQ(TextOf(window), u"Spisator ....");
