@@ -10,6 +10,9 @@ namespace {
 constexpr int kResourceRowHeight = 13;
 constexpr int kRowHeight = 30;
 
+constexpr ui::TColor kFormColor = ui::RgbColor(195, 215, 235);  // 15456195
+constexpr ui::TColor kLabel1Color = ui::RgbColor(200, 0, 0);    // 200
+
 using ClickHandler = void (TForm1::*)(ui::TObject*);
 using MouseMoveHandler = void (TForm1::*)(ui::TObject*, ui::TShiftState, int, int);
 
@@ -38,7 +41,7 @@ TForm1::TForm1(ui::TApplication* owner) : ui::TForm(owner) {
   // Centred by the client size, a large window can reach past the screen's edge or under the
   // taskbar: its whole frame is kept in the work area.
   MoveIntoWorkArea();
-  SetColor(15456195);
+  SetColor(kFormColor);
   ClipboardObj = std::make_unique<ui::TClipboard>();
   SizeLabels = std::make_unique<ui::TStringList>();
   ui::HintWindowClass = ui::HintWindowClassOf<TMyHintWindow>();
@@ -128,7 +131,7 @@ void TForm1::InitializeComponent() {
 void TForm1::FormCreate(ui::TObject*) {
   EnsureSingleInstance(u"SPISATOR_2023");
   ListBox1.SetItemHeight(kRowHeight);
-  Label1.Font.Color = 200;
+  Label1.Font.Color = kLabel1Color;
   Label1.FontChanged();
 }
 
