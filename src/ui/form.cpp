@@ -196,10 +196,24 @@ void TForm::OnActivate(WORD state, bool minimized) {
     if (focus != nullptr && ::IsChild(Handle(), focus)) lastFocus_ = focus;
     return;
   }
+  // A window activated while minimised shows no control to take the focus: it goes back when
+  // the window is restored.
+  focusPending_ = minimized;
+  if (!minimized) RestoreFocus();
+}
+
+void TForm::RestoreFocus() {
   HWND target = lastFocus_ != nullptr && ::IsWindow(lastFocus_) ? lastFocus_ : nullptr;
   if (target == nullptr) target = ::GetNextDlgTabItem(Handle(), nullptr, FALSE);
   if (target != nullptr) ::SetFocus(target);
-  static_cast<void>(minimized);
+}
+
+void TForm::OnSize(WPARAM kind) {
+  if (!focusPending_ || kind != SIZE_RESTORED) return;
+  focusPending_ = false;
+  HWND focus = ::GetFocus();
+  if (::GetActiveWindow() == Handle() && (focus == nullptr || !::IsChild(Handle(), focus)))
+    RestoreFocus();
 }
 
 void TForm::OnCommand(WORD id, WORD code, HWND from) {
@@ -295,6 +309,9 @@ void TForm::Dispatch(TMessage& message) {
     case WM_ACTIVATE:
       OnActivate(LOWORD(w), HIWORD(w) != 0);
       return;
+    case WM_SIZE:
+      OnSize(w);
+      break;
     case WM_NEXTDLGCTL:
       OnNextDlgCtl(w, l != 0);
       return;

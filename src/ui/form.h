@@ -87,6 +87,10 @@ class TForm : public Window {
   void OnEndSession(bool ending);
   void OnDestroy();
   void OnActivate(WORD state, bool minimized);
+  void OnSize(WPARAM kind);
+  // Gives the focus back to the control that had it when the form was last deactivated, else to
+  // the first one in the tab order.
+  void RestoreFocus();
   void OnNextDlgCtl(WPARAM target, bool isHandle);
   void OnDropped(HDROP drop);
   void OnDpiChanged(int dpi, const RECT& suggested);
@@ -101,6 +105,7 @@ class TForm : public Window {
   int dpi_ = kDesignDpi;
   SIZE designClient_{0, 0};
   HWND lastFocus_ = nullptr;
+  bool focusPending_ = false;  // activated while minimised; RestoreFocus waits for the restore
 };
 
 }  // namespace ui

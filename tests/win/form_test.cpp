@@ -431,6 +431,31 @@ TEST_F(FormTest, KeyboardMovesFocusTogglesAndPresses) {
   EXPECT_EQ(::GetFocus(), f.CheckBox6.Handle());
 }
 
+// Activated while minimised, the form leaves the focus alone; restored, it gives the focus back
+// to the control that had it. The messages are sent as the system sends them: Wine under Xvfb
+// has no window manager to minimise the window for real.
+TEST_F(FormTest, ActivatedWhileMinimisedTheFocusWaitsForTheRestore) {
+  TForm1& f = form_;
+  ::SetForegroundWindow(f.Handle());
+  ::SetFocus(f.Button2.Handle());
+  test::Pump();
+  ASSERT_EQ(::GetFocus(), f.Button2.Handle());
+  ::SendMessageW(f.Handle(), WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
+
+  ::SetFocus(f.Handle());
+  ::SendMessageW(f.Handle(), WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 1), 0);
+  EXPECT_EQ(::GetFocus(), f.Handle()) << "no control of a minimised window takes the focus";
+
+  ::SendMessageW(f.Handle(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(f.ClientWidth(), f.ClientHeight()));
+  EXPECT_EQ(::GetFocus(), f.Button2.Handle()) << "restored, the form gives the focus back";
+
+  // Activated as it is, the form gives the focus back at once.
+  ::SendMessageW(f.Handle(), WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
+  ::SetFocus(f.Handle());
+  ::SendMessageW(f.Handle(), WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
+  EXPECT_EQ(::GetFocus(), f.Button2.Handle());
+}
+
 // Posts a key to `window` as the keyboard would, so that it reaches the window through the
 // application's loop and IsDialogMessageW.
 void PostKey(HWND window, WORD key) {
