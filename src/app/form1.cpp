@@ -1,23 +1,44 @@
 #include "app/form1.h"
 
+#include <span>
+#include <string_view>
+
 #include "view/hint_window.h"
 
 TForm1* Form1 = nullptr;
 
 namespace {
 
+// The list's row height at 96 DPI: the resource's, and the one FormCreate sets.
+constexpr int kResourceRowHeight = 13;
+constexpr int kRowHeight = 30;
+
+constexpr ui::TColor kFormColor = ui::RgbColor(195, 215, 235);  // 15456195
+constexpr ui::TColor kLabel1Color = ui::RgbColor(200, 0, 0);    // 200
+
 using ClickHandler = void (TForm1::*)(ui::TObject*);
 using MouseMoveHandler = void (TForm1::*)(ui::TObject*, ui::TShiftState, int, int);
 
-// One row of the control table: rectangle at 96 DPI, text, hint, tab position and events.
+// The items of ComboBox1, the first one chosen.
+constexpr std::u16string_view kComboItems[] = {u"Nie wyróżniaj plików", u"Wyróżnij  pliki w B",
+                                               u"Wyróżnij  pliki w KB", u"Wyróżnij  pliki w MB",
+                                               u"Wyróżnij  pliki w GB", u"Wyróżnij  pliki N\\A"};
+
+// One row of the control table: rectangle at 96 DPI, text, hint, tab position, events and the
+// settings of a control's own kind. A row names only what differs from these defaults.
 struct ControlRow {
   ui::TWinControl* control;
-  int left, top, width, height;
-  std::u16string_view text;
-  std::u16string_view hint;
-  int tabOrder;  // -1: takes no focus
-  ClickHandler onClick;
-  MouseMoveHandler onMouseMove;
+  struct {
+    int left, top, width, height;
+  } bounds;
+  std::u16string_view text = u"";
+  std::u16string_view hint = u"";
+  int tabOrder = -1;  // -1: takes no focus
+  ClickHandler onClick = nullptr;
+  MouseMoveHandler onMouseMove = nullptr;
+  bool checked = false;                                     // check boxes
+  std::span<const std::u16string_view> items = {};          // combo boxes
+  ui::TBevelShape shape = ui::TBevelShape::HorizontalLine;  // bevels
 };
 
 }  // namespace
@@ -34,7 +55,7 @@ TForm1::TForm1(ui::TApplication* owner) : ui::TForm(owner) {
   // Centred by the client size, a large window can reach past the screen's edge or under the
   // taskbar: its whole frame is kept in the work area.
   MoveIntoWorkArea();
-  SetColor(15456195);
+  SetColor(kFormColor);
   ClipboardObj = std::make_unique<ui::TClipboard>();
   SizeLabels = std::make_unique<ui::TStringList>();
   ui::HintWindowClass = ui::HintWindowClassOf<TMyHintWindow>();
@@ -60,52 +81,93 @@ void TForm1::InitializeComponent() {
   };
   AcceptDroppedFiles();
 
-  // What the table cannot say: kinds' own settings.
-  ListBox1.SetItemHeight(13);
+  // What the table cannot say: the list's painter and row height, the label's own font.
+  ListBox1.SetItemHeight(kResourceRowHeight);
   ListBox1.OnDrawItem = [this](ui::TWinControl* control, int index, const ui::TRect& rect,
                                unsigned state) { ListBox1DrawItem(control, index, rect, state); };
   Label1.ParentFont = false;
   Label1.Font = Font;
   Label1.Font.Style = ui::fsBold;
-  CheckBox1.SetChecked(true);
-  CheckBox5.SetChecked(true);
-  Bevel1.Shape = ui::TBevelShape::HorizontalLine;
-  Bevel2.Shape = ui::TBevelShape::VerticalLine;
-  ComboBox1.Items = {u"Nie wyróżniaj plików", u"Wyróżnij  pliki w B",  u"Wyróżnij  pliki w KB",
-                     u"Wyróżnij  pliki w MB", u"Wyróżnij  pliki w GB", u"Wyróżnij  pliki N\\A"};
-  ComboBox1.SetItemIndex(0);
 
+  using ui::TBevelShape;
   const ControlRow table[] = {
-      {&ListBox1, 8, 8, 634, 356, u"", u"", 0, &TForm1::ListBox1Click, nullptr},
-      {&Label1, 8, 373, 43, 13, u"Katalog", u"", -1, nullptr, &TForm1::Label1MouseMove},
-      {&Button1, 8, 523, 75, 25, u"Wczytaj", u"", 1, &TForm1::Button1Click, nullptr},
-      {&CheckBox1, 8, 393, 161, 17, u"Pokaż foldery, inaczej pliki", u"", 2, nullptr, nullptr},
-      {&CheckBox2, 8, 416, 161, 17, u"Pokaż katalogi systemowe", u"", 3, nullptr, nullptr},
-      {&Button2, 89, 522, 75, 25, u"Do schowka", u"", 4, &TForm1::Button2Click, nullptr},
-      {&Edit1, 8, 485, 240, 21, u"", u"Wstaw przed", 5, nullptr, &TForm1::Edit1MouseMove},
-      {&Edit2, 254, 485, 240, 21, u"", u"Wstaw po", 6, nullptr, &TForm1::Edit2MouseMove},
-      {&CheckBox3, 8, 439, 145, 17, u"Numeruj od początku", u"", 7, nullptr, nullptr},
-      {&Bevel1, 8, 514, 634, 2, u"", u"", -1, nullptr, nullptr},
-      {&CheckBox4, 8, 462, 209, 17, u"Wstaw nazwę i zakończ tagiem < \\ a >", u"", 8, nullptr,
-       nullptr},
-      {&CheckBox5, 254, 462, 219, 17, u".... i pomniejsz o rozszerzenie pliku", u"", 9, nullptr,
-       nullptr},
-      {&Memo1, 508, 370, 134, 119, u"", u"Szukaj tylko z rozszerzeniem ....", 10, nullptr,
-       &TForm1::Memo1MouseMove},
-      {&CheckBox6, 508, 493, 147, 17, u"Wyłączając rozszerzenie", u"", 11, nullptr, nullptr},
-      {&Bevel2, 500, 370, 2, 136, u"", u"", -1, nullptr, nullptr},
-      {&ComboBox1, 508, 525, 134, 21, u"", u"", 12, nullptr, nullptr},
-      {&Button3, 170, 522, 75, 25, u"Jako linię",
-       u"Kopiuje listę do schowka jako jedną linię oddzieloną znakami z pola 'Wstaw przed'", 13,
-       &TForm1::Button3Click, &TForm1::Button3MouseMove},
+      {.control = &ListBox1,
+       .bounds = {8, 8, 634, 356},
+       .tabOrder = 0,
+       .onClick = &TForm1::ListBox1Click},
+      {.control = &Label1,
+       .bounds = {8, 373, 43, 13},
+       .text = u"Katalog",
+       .onMouseMove = &TForm1::Label1MouseMove},
+      {.control = &Button1,
+       .bounds = {8, 523, 75, 25},
+       .text = u"Wczytaj",
+       .tabOrder = 1,
+       .onClick = &TForm1::Button1Click},
+      {.control = &CheckBox1,
+       .bounds = {8, 393, 161, 17},
+       .text = u"Pokaż foldery, inaczej pliki",
+       .tabOrder = 2,
+       .checked = true},
+      {.control = &CheckBox2,
+       .bounds = {8, 416, 161, 17},
+       .text = u"Pokaż katalogi systemowe",
+       .tabOrder = 3},
+      {.control = &Button2,
+       .bounds = {89, 522, 75, 25},
+       .text = u"Do schowka",
+       .tabOrder = 4,
+       .onClick = &TForm1::Button2Click},
+      {.control = &Edit1,
+       .bounds = {8, 485, 240, 21},
+       .hint = u"Wstaw przed",
+       .tabOrder = 5,
+       .onMouseMove = &TForm1::Edit1MouseMove},
+      {.control = &Edit2,
+       .bounds = {254, 485, 240, 21},
+       .hint = u"Wstaw po",
+       .tabOrder = 6,
+       .onMouseMove = &TForm1::Edit2MouseMove},
+      {.control = &CheckBox3,
+       .bounds = {8, 439, 145, 17},
+       .text = u"Numeruj od początku",
+       .tabOrder = 7},
+      {.control = &Bevel1, .bounds = {8, 514, 634, 2}, .shape = TBevelShape::HorizontalLine},
+      {.control = &CheckBox4,
+       .bounds = {8, 462, 209, 17},
+       .text = u"Wstaw nazwę i zakończ tagiem < \\ a >",
+       .tabOrder = 8},
+      {.control = &CheckBox5,
+       .bounds = {254, 462, 219, 17},
+       .text = u".... i pomniejsz o rozszerzenie pliku",
+       .tabOrder = 9,
+       .checked = true},
+      {.control = &Memo1,
+       .bounds = {508, 370, 134, 119},
+       .hint = u"Szukaj tylko z rozszerzeniem ....",
+       .tabOrder = 10,
+       .onMouseMove = &TForm1::Memo1MouseMove},
+      {.control = &CheckBox6,
+       .bounds = {508, 493, 147, 17},
+       .text = u"Wyłączając rozszerzenie",
+       .tabOrder = 11},
+      {.control = &Bevel2, .bounds = {500, 370, 2, 136}, .shape = TBevelShape::VerticalLine},
+      {.control = &ComboBox1, .bounds = {508, 525, 134, 21}, .tabOrder = 12, .items = kComboItems},
+      {.control = &Button3,
+       .bounds = {170, 522, 75, 25},
+       .text = u"Jako linię",
+       .hint = u"Kopiuje listę do schowka jako jedną linię oddzieloną znakami z pola 'Wstaw przed'",
+       .tabOrder = 13,
+       .onClick = &TForm1::Button3Click,
+       .onMouseMove = &TForm1::Button3MouseMove},
   };
 
   for (const ControlRow& row : table) {
     ui::TWinControl& control = *row.control;
-    control.Left = row.left;
-    control.Top = row.top;
-    control.Width = row.width;
-    control.Height = row.height;
+    control.Left = row.bounds.left;
+    control.Top = row.bounds.top;
+    control.Width = row.bounds.width;
+    control.Height = row.bounds.height;
     control.TabOrder = row.tabOrder;
     control.SetCaption(row.text);
     control.Hint = std::u16string(row.hint);
@@ -116,6 +178,12 @@ void TForm1::InitializeComponent() {
     if (const MouseMoveHandler handler = row.onMouseMove)
       control.OnMouseMove = [this, handler](ui::TObject* sender, ui::TShiftState shift, int x,
                                             int y) { (this->*handler)(sender, shift, x, y); };
+    if (auto* box = dynamic_cast<ui::TCheckBox*>(row.control)) box->SetChecked(row.checked);
+    if (auto* bevel = dynamic_cast<ui::TBevel*>(row.control)) bevel->Shape = row.shape;
+    if (auto* combo = dynamic_cast<ui::TComboBox*>(row.control)) {
+      combo->Items.assign(row.items.begin(), row.items.end());
+      combo->SetItemIndex(row.items.empty() ? -1 : 0);
+    }
     InsertControl(control);
   }
   ApplyTabOrder();
@@ -123,8 +191,8 @@ void TForm1::InitializeComponent() {
 
 void TForm1::FormCreate(ui::TObject*) {
   EnsureSingleInstance(u"SPISATOR_2023");
-  ListBox1.SetItemHeight(30);
-  Label1.Font.Color = 200;
+  ListBox1.SetItemHeight(kRowHeight);
+  Label1.Font.Color = kLabel1Color;
   Label1.FontChanged();
 }
 

@@ -60,6 +60,8 @@ class TWinControl : public TObject {
   // Messages that the parent receives on behalf of this control.
   virtual void HandleCommand(WORD notification);
   virtual bool HandleDrawItem(const DRAWITEMSTRUCT&) { return false; }
+  // An owner-drawn control gives the height of its items; it may come before Handle() is set.
+  virtual void HandleMeasureItem(MEASUREITEMSTRUCT&) {}
   virtual HBRUSH HandleColor(HDC dc);
 
  protected:

@@ -15,6 +15,8 @@ constexpr DWORD kFormStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
 constexpr wchar_t kFormClass[] = L"SpisatorForm";
+// The control ids, in the order the controls are inserted.
+constexpr int kFirstControlId = 101;
 
 // Along one axis: the start of a span of `size` from `start` moved into [areaStart, areaEnd).
 LONG MoveSpanInside(LONG start, LONG size, LONG areaStart, LONG areaEnd) {
@@ -112,8 +114,16 @@ void TForm::FontChanged() {
 
 void TForm::InsertControl(TWinControl& control) {
   controls_.push_back(&control);
-  control.CreateHandle(*this, 100 + static_cast<int>(controls_.size()));
+  control.CreateHandle(*this, kFirstControlId + static_cast<int>(controls_.size()) - 1);
   control.UpdateBounds(dpi_);
+}
+
+// By the id InsertControl gave: a control asks for its item height while it is being made, before
+// its handle is known.
+TWinControl* TForm::ControlOfId(UINT id) const {
+  if (id < static_cast<UINT>(kFirstControlId)) return nullptr;
+  const std::size_t index = id - static_cast<UINT>(kFirstControlId);
+  return index < controls_.size() ? controls_[index] : nullptr;
 }
 
 void TForm::ApplyTabOrder() {
@@ -137,8 +147,7 @@ void TForm::ApplyTabOrder() {
 
 void TForm::AcceptDroppedFiles() { ::DragAcceptFiles(Handle(), TRUE); }
 
-void TForm::OnDropped(WPARAM dropped) {
-  HDROP drop = reinterpret_cast<HDROP>(dropped);
+void TForm::OnDropped(HDROP drop) {
   std::vector<std::u16string> paths;
   const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
   for (UINT i = 0; i < count; ++i) {
@@ -181,23 +190,35 @@ void TForm::OnDpiChanged(int dpi, const RECT& suggested) {
   ::InvalidateRect(Handle(), nullptr, TRUE);
 }
 
-void TForm::OnActivate(bool active) {
-  if (!active) {
+void TForm::OnActivate(WORD state, bool minimized) {
+  if (state == WA_INACTIVE) {
     HWND focus = ::GetFocus();
     if (focus != nullptr && ::IsChild(Handle(), focus)) lastFocus_ = focus;
     return;
   }
+  // A window activated while minimised shows no control to take the focus: it goes back when
+  // the window is restored.
+  focusPending_ = minimized;
+  if (!minimized) RestoreFocus();
+}
+
+void TForm::RestoreFocus() {
   HWND target = lastFocus_ != nullptr && ::IsWindow(lastFocus_) ? lastFocus_ : nullptr;
   if (target == nullptr) target = ::GetNextDlgTabItem(Handle(), nullptr, FALSE);
   if (target != nullptr) ::SetFocus(target);
 }
 
-void TForm::OnCommand(TMessage& message) {
-  const WORD id = LOWORD(message.WParam);
-  HWND source = reinterpret_cast<HWND>(message.LParam);
-  if (source != nullptr) {
-    if (TWinControl* control = TWinControl::FromHandle(source))
-      control->HandleCommand(HIWORD(message.WParam));
+void TForm::OnSize(WPARAM kind) {
+  if (!focusPending_ || kind != SIZE_RESTORED) return;
+  focusPending_ = false;
+  HWND focus = ::GetFocus();
+  if (::GetActiveWindow() == Handle() && (focus == nullptr || !::IsChild(Handle(), focus)))
+    RestoreFocus();
+}
+
+void TForm::OnCommand(WORD id, WORD code, HWND from) {
+  if (from != nullptr) {
+    if (TWinControl* control = TWinControl::FromHandle(from)) control->HandleCommand(code);
     return;
   }
   // Enter in a form without a default button: press the button that has the focus.
@@ -207,40 +228,72 @@ void TForm::OnCommand(TMessage& message) {
   }
 }
 
+bool TForm::OnDrawItem(const DRAWITEMSTRUCT& item) {
+  TWinControl* control = TWinControl::FromHandle(item.hwndItem);
+  return control != nullptr && control->HandleDrawItem(item);
+}
+
+void TForm::OnMeasureItem(MEASUREITEMSTRUCT& item) {
+  if (TWinControl* control = ControlOfId(item.CtlID)) control->HandleMeasureItem(item);
+}
+
+HBRUSH TForm::OnCtlColor(HDC dc, HWND from) {
+  TWinControl* control = TWinControl::FromHandle(from);
+  return control != nullptr ? control->HandleColor(dc) : nullptr;
+}
+
+void TForm::OnEraseBackground(HDC dc) {
+  RECT r{};
+  ::GetClientRect(Handle(), &r);
+  ::FillRect(dc, &r, brush_.get());
+}
+
+void TForm::OnEndSession(bool ending) {
+  if (ending && owner_ != nullptr) owner_->Terminate();
+}
+
+void TForm::OnDestroy() {
+  if (owner_ != nullptr && owner_->MainForm() == this) ::PostQuitMessage(0);
+}
+
+// Multi-line edits ask for the next control this way when Tab is pressed in them.
+void TForm::OnNextDlgCtl(WPARAM target, bool isHandle) {
+  HWND next = isHandle ? reinterpret_cast<HWND>(target)
+                       : ::GetNextDlgTabItem(Handle(), ::GetFocus(), target != 0);
+  if (next != nullptr) ::SetFocus(next);
+}
+
+// A modal box or dialog disables the window; another program takes the foreground. No hint stays
+// over either.
+void TForm::OnLosingInput() {
+  if (owner_ != nullptr) owner_->Hints().Hide();
+}
+
 void TForm::Dispatch(TMessage& message) {
+  const WPARAM w = message.WParam;
+  const LPARAM l = message.LParam;
   switch (message.Msg) {
     case WM_COMMAND:
-      OnCommand(message);
+      OnCommand(LOWORD(w), HIWORD(w), reinterpret_cast<HWND>(l));
       return;
-    case WM_DRAWITEM: {
-      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(message.LParam);
-      TWinControl* control = TWinControl::FromHandle(item->hwndItem);
-      message.Result = control != nullptr && control->HandleDrawItem(*item) ? TRUE : FALSE;
+    case WM_DRAWITEM:
+      message.Result = OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(l)) ? TRUE : FALSE;
       return;
-    }
-    case WM_MEASUREITEM: {
-      auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(message.LParam);
-      item->itemHeight = static_cast<UINT>(Scale(13, dpi_));
+    case WM_MEASUREITEM:
+      OnMeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(l));
       message.Result = TRUE;
       return;
-    }
     case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN: {
-      HDC dc = reinterpret_cast<HDC>(message.WParam);
-      TWinControl* control = TWinControl::FromHandle(reinterpret_cast<HWND>(message.LParam));
-      if (control != nullptr) {
-        message.Result = reinterpret_cast<LRESULT>(control->HandleColor(dc));
+    case WM_CTLCOLORBTN:
+      if (HBRUSH brush = OnCtlColor(reinterpret_cast<HDC>(w), reinterpret_cast<HWND>(l))) {
+        message.Result = reinterpret_cast<LRESULT>(brush);
         return;
       }
       break;
-    }
-    case WM_ERASEBKGND: {
-      RECT r{};
-      ::GetClientRect(Handle(), &r);
-      ::FillRect(reinterpret_cast<HDC>(message.WParam), &r, brush_.get());
+    case WM_ERASEBKGND:
+      OnEraseBackground(reinterpret_cast<HDC>(w));
       message.Result = 1;
       return;
-    }
     case WM_CLOSE:
       if (CloseQuery()) ::DestroyWindow(Handle());
       return;
@@ -248,36 +301,32 @@ void TForm::Dispatch(TMessage& message) {
       message.Result = CloseQuery() ? TRUE : FALSE;
       return;
     case WM_ENDSESSION:
-      if (message.WParam != 0 && owner_ != nullptr) owner_->Terminate();
+      OnEndSession(w != 0);
       return;
     case WM_DESTROY:
-      if (owner_ != nullptr && owner_->MainForm() == this) ::PostQuitMessage(0);
+      OnDestroy();
       return;
     case WM_ACTIVATE:
-      OnActivate(LOWORD(message.WParam) != WA_INACTIVE);
+      OnActivate(LOWORD(w), HIWORD(w) != 0);
       return;
-    case WM_NEXTDLGCTL: {
-      // Multi-line edits ask for the next control this way when Tab is pressed in them.
-      HWND next = message.LParam != 0
-                      ? reinterpret_cast<HWND>(message.WParam)
-                      : ::GetNextDlgTabItem(Handle(), ::GetFocus(), message.WParam != 0);
-      if (next != nullptr) ::SetFocus(next);
+    case WM_SIZE:
+      OnSize(w);
+      break;
+    case WM_NEXTDLGCTL:
+      OnNextDlgCtl(w, l != 0);
       return;
-    }
     case WM_DROPFILES:
-      OnDropped(message.WParam);
+      OnDropped(reinterpret_cast<HDROP>(w));
       return;
     case WM_DPICHANGED:
-      OnDpiChanged(HIWORD(message.WParam), *reinterpret_cast<const RECT*>(message.LParam));
+      OnDpiChanged(HIWORD(w), *reinterpret_cast<const RECT*>(l));
       return;
     case kShowDeferredError:
       if (owner_ != nullptr) owner_->ShowDeferredError();
       return;
     case WM_ENABLE:
     case WM_ACTIVATEAPP:
-      // A modal box or dialog disables the window; another program takes the foreground. No
-      // hint stays over either.
-      if (message.WParam == FALSE && owner_ != nullptr) owner_->Hints().Hide();
+      if (w == FALSE) OnLosingInput();
       break;
     default:
       break;

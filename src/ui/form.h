@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <string>
 #include <string_view>
@@ -77,10 +78,24 @@ class TForm : public Window {
   void Dispatch(TMessage& message) override;
 
  private:
-  void OnCommand(TMessage& message);
+  // The messages the form handles, their parameters unpacked by Dispatch.
+  void OnCommand(WORD id, WORD code, HWND from);
+  bool OnDrawItem(const DRAWITEMSTRUCT& item);
+  void OnMeasureItem(MEASUREITEMSTRUCT& item);
+  HBRUSH OnCtlColor(HDC dc, HWND from);  // nullptr: not one of the form's controls
+  void OnEraseBackground(HDC dc);
+  void OnEndSession(bool ending);
+  void OnDestroy();
+  void OnActivate(WORD state, bool minimized);
+  void OnSize(WPARAM kind);
+  // Gives the focus back to the control that had it when the form was last deactivated, else to
+  // the first one in the tab order.
+  void RestoreFocus();
+  void OnNextDlgCtl(WPARAM target, bool isHandle);
+  void OnDropped(HDROP drop);
   void OnDpiChanged(int dpi, const RECT& suggested);
-  void OnActivate(bool active);
-  void OnDropped(WPARAM drop);
+  void OnLosingInput();
+  TWinControl* ControlOfId(UINT id) const;
 
   TApplication* owner_;
   std::vector<TWinControl*> controls_;
@@ -90,6 +105,7 @@ class TForm : public Window {
   int dpi_ = kDesignDpi;
   SIZE designClient_{0, 0};
   HWND lastFocus_ = nullptr;
+  bool focusPending_ = false;  // activated while minimised; RestoreFocus waits for the restore
 };
 
 }  // namespace ui

@@ -33,7 +33,7 @@ class THintWindow : public Window {
   void Dispatch(TMessage& message) override;
 
  private:
-  TColor color_ = 0xE1FFFF;
+  TColor color_ = RgbColor(255, 255, 225);  // 14811135
 };
 
 }  // namespace ui

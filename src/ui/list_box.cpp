@@ -101,10 +101,12 @@ TWinControl::CreateParams TListBox::Params() const {
 
 void TListBox::AfterCreate() { SetItemHeight(itemHeight_); }
 
+int TListBox::ScaledItemHeight() const { return Scale(itemHeight_, Dpi()); }
+
 void TListBox::SetItemHeight(int height) {
   itemHeight_ = height;
   if (handle_ != nullptr)
-    ::SendMessageW(handle_, LB_SETITEMHEIGHT, 0, MAKELPARAM(Scale(height, Dpi()), 0));
+    ::SendMessageW(handle_, LB_SETITEMHEIGHT, 0, MAKELPARAM(ScaledItemHeight(), 0));
 }
 
 void TListBox::UpdateBounds(int dpi) {
@@ -177,6 +179,11 @@ bool TListBox::HandleDrawItem(const DRAWITEMSTRUCT& item) {
   const TRect rect{item.rcItem.left, item.rcItem.top, item.rcItem.right, item.rcItem.bottom};
   PaintItem(item.hDC, static_cast<int>(item.itemID), rect, state);
   return true;
+}
+
+// Asked once while the list is made, before LB_SETITEMHEIGHT: the same height.
+void TListBox::HandleMeasureItem(MEASUREITEMSTRUCT& item) {
+  item.itemHeight = static_cast<UINT>(ScaledItemHeight());
 }
 
 }  // namespace ui

@@ -68,6 +68,7 @@ class TListBox final : public TWinControl {
 
   void HandleCommand(WORD notification) override;
   bool HandleDrawItem(const DRAWITEMSTRUCT& item) override;
+  void HandleMeasureItem(MEASUREITEMSTRUCT& item) override;
   void UpdateBounds(int dpi) override;
 
  protected:
@@ -78,6 +79,7 @@ class TListBox final : public TWinControl {
  private:
   friend class TListBoxStrings;
   void RowAdded(std::size_t length);
+  int ScaledItemHeight() const;  // at the parent's DPI
 
   // The longest row ever added and the code units of all rows since the last reset, upper
   // bounds both: one LB_GETTEXT into a buffer of the longest row's size reads any row. Rows whose

@@ -14,7 +14,7 @@ ui::TFont HintTextFont() {
 
 namespace {
 
-constexpr ui::TColor kHintBackground = 14811135;  // 255, 255, 225
+constexpr ui::TColor kHintBackground = ui::RgbColor(255, 255, 225);  // 14811135
 
 HFONT CachedHintFont(int dpi) {
   return Form1 != nullptr ? Form1->Fonts().Get(HintTextFont(), dpi) : nullptr;

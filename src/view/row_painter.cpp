@@ -6,11 +6,11 @@
 
 namespace {
 
-constexpr ui::TColor kEntryText = 0;
-constexpr ui::TColor kSelectedFill = 16183004;  // 220, 238, 246
-constexpr ui::TColor kSelectedText = 46080;     // 0, 180, 0
-constexpr ui::TColor kBadge = 56320;            // 0, 220, 0
-constexpr ui::TColor kBadgeHighlight = 220;     // 220, 0, 0
+constexpr ui::TColor kEntryText = ui::RgbColor(0, 0, 0);           // 0
+constexpr ui::TColor kSelectedFill = ui::RgbColor(220, 238, 246);  // 16183004
+constexpr ui::TColor kSelectedText = ui::RgbColor(0, 180, 0);      // 46080
+constexpr ui::TColor kBadge = ui::RgbColor(0, 220, 0);             // 56320
+constexpr ui::TColor kBadgeHighlight = ui::RgbColor(220, 0, 0);    // 220
 
 // The entry text's colours and a selected row's fill. Under high contrast the window colour can
 // be black, so the entry takes the system's text and highlight colours instead of fixed ones.

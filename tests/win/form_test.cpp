@@ -206,6 +206,21 @@ TEST_F(FormTest, StartsWithTheTablesStatesAndTexts) {
     EXPECT_FALSE(quiet->ShowHint);
 }
 
+// The list is asked for its row height while it is made; the answer is the list's own height,
+// whatever it is at the time.
+TEST_F(FormTest, MeasuringTheListGivesItsRowHeight) {
+  TForm1& f = form_;
+  for (const int height : {30, 17}) {
+    f.ListBox1.SetItemHeight(height);
+    MEASUREITEMSTRUCT item{};
+    item.CtlType = ODT_LISTBOX;
+    item.CtlID = static_cast<UINT>(::GetDlgCtrlID(f.ListBox1.Handle()));
+    ::SendMessageW(f.Handle(), WM_MEASUREITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(item.itemHeight, static_cast<UINT>(ui::Scale(height, f.Dpi()))) << height;
+  }
+  f.ListBox1.SetItemHeight(30);
+}
+
 TEST_F(FormTest, WindowHasItsCaptionSizeBorderColourFontAndPlace) {
   HWND window = form_.Handle();
   EXPECT_EQ(TextOf(window), u"Spisator ....");
@@ -414,6 +429,31 @@ TEST_F(FormTest, KeyboardMovesFocusTogglesAndPresses) {
   ::SetFocus(f.Memo1.Handle());
   Press(VK_TAB);
   EXPECT_EQ(::GetFocus(), f.CheckBox6.Handle());
+}
+
+// Activated while minimised, the form leaves the focus alone; restored, it gives the focus back
+// to the control that had it. The messages are sent as the system sends them: Wine under Xvfb
+// has no window manager to minimise the window for real.
+TEST_F(FormTest, ActivatedWhileMinimisedTheFocusWaitsForTheRestore) {
+  TForm1& f = form_;
+  ::SetForegroundWindow(f.Handle());
+  ::SetFocus(f.Button2.Handle());
+  test::Pump();
+  ASSERT_EQ(::GetFocus(), f.Button2.Handle());
+  ::SendMessageW(f.Handle(), WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
+
+  ::SetFocus(f.Handle());
+  ::SendMessageW(f.Handle(), WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 1), 0);
+  EXPECT_EQ(::GetFocus(), f.Handle()) << "no control of a minimised window takes the focus";
+
+  ::SendMessageW(f.Handle(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(f.ClientWidth(), f.ClientHeight()));
+  EXPECT_EQ(::GetFocus(), f.Button2.Handle()) << "restored, the form gives the focus back";
+
+  // Activated as it is, the form gives the focus back at once.
+  ::SendMessageW(f.Handle(), WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
+  ::SetFocus(f.Handle());
+  ::SendMessageW(f.Handle(), WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
+  EXPECT_EQ(::GetFocus(), f.Button2.Handle());
 }
 
 // Posts a key to `window` as the keyboard would, so that it reaches the window through the
