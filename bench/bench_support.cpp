@@ -88,7 +88,9 @@ bool PrintTable(const std::string& title, const std::string& baselineName,
                 const std::vector<ResultRow>& rows) {
   std::printf("\n%s\n(runs alternate with the baseline: %s)\n", title.c_str(),
               baselineName.c_str());
-  const std::string header = Pad("measurement", 34) + Right("runs", 5) + Right("prog min", 10) +
+  std::size_t width = 34;
+  for (const ResultRow& row : rows) width = std::max(width, row.name.size() + 1);
+  const std::string header = Pad("measurement", width) + Right("runs", 5) + Right("prog min", 10) +
                              Right("prog med", 10) + Right("base min", 10) + Right("base med", 10) +
                              Right("ratio med", 11) + Right("ratio min", 11) + Right("goal", 9) +
                              "  holds";
@@ -103,13 +105,13 @@ bool PrintTable(const std::string& title, const std::string& baselineName,
     std::string holds = "-";
     if (row.goal > 0) {
       char text[32];
-      std::snprintf(text, sizeof text, "<= %.1f", row.goal);
+      std::snprintf(text, sizeof text, "<= %g", row.goal);
       goal = text;
       const bool ok = ratioMedian <= row.goal;
       holds = ok ? "yes" : "NO";
       all = all && ok;
     }
-    const std::string line = Pad(row.name, 34) + Right(std::to_string(row.program.size()), 5) +
+    const std::string line = Pad(row.name, width) + Right(std::to_string(row.program.size()), 5) +
                              Right(Millis(program.min), 10) + Right(Millis(program.median), 10) +
                              Right(Millis(baseline.min), 10) + Right(Millis(baseline.median), 10) +
                              Right(Ratio(ratioMedian), 11) + Right(Ratio(ratioMin), 11) +
@@ -319,6 +321,17 @@ FillResult FillLikeLoad(TForm1& form, std::size_t count, std::vector<std::u16str
     if (rows != nullptr) rows->emplace_back(line);
   }
   return result;
+}
+
+double LoadGenerated(TForm1& form, std::size_t count, bool feedback) {
+  GeneratedFolder folder(count);
+  GeneratedSizes sizes;
+  form.LoadFeedback = feedback;
+  const double start = Now();
+  form.ListFolder(u"C:\\generated", folder, sizes);
+  const double seconds = Now() - start;
+  form.LoadFeedback = true;
+  return seconds;
 }
 
 }  // namespace bench

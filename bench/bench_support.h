@@ -113,6 +113,11 @@ struct FillResult {
 FillResult FillLikeLoad(TForm1& form, std::size_t count,
                         std::vector<std::u16string>* rows = nullptr);
 
+// The whole Load of the same generated folder through TForm1::ListFolder (list emptied, scan,
+// label, beep), with the Load's feedback (wait cursor, liveness, progress, Esc) on or off.
+// Returns its seconds.
+double LoadGenerated(TForm1& form, std::size_t count, bool feedback);
+
 // The user's decimal separator, as the program reads it.
 std::u16string UserDecimalSeparator();
 

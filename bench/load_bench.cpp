@@ -1,9 +1,12 @@
-// The Load command: a folder of 100,000 files from the click to the beep against a bare
-// enumeration of the same folder, and a million rows through the program's scan and sink, with
+// The Load command: folders of 100,000 and 1,000,000 files from the click to the beep against a
+// bare enumeration of the same folder and against the same Load without its feedback (wait
+// cursor, liveness, progress, Esc), and a million rows through the program's scan and sink, with
 // the paints it causes, the scroll to the end and the memory it takes.
 //
-//   load_bench.exe [--keep] [--repeats N] [--budget S] [--rows N]
-//   --keep      leave the folder of 100,000 files in the temp folder for the next run
+//   load_bench.exe [--keep] [--no-big-folder] [--repeats N] [--budget S] [--rows N]
+//   --keep      leave the folders of 100,000 and 1,000,000 files in the temp folder for the next
+//   run
+//   --no-big-folder  no Load of the folder of 1,000,000 files
 //   --repeats   runs of each measurement (5; the million rows at most 3)
 //   --budget    no further run of a measurement once its runs took S seconds (300)
 //   --rows      rows of the synthetic Load (1,000,000)
@@ -28,6 +31,7 @@ using bench::Now;
 using bench::W;
 
 constexpr int kFolderFiles = 100000;
+constexpr int kBigFolderFiles = 1000000;
 
 // --- the folder of 100,000 files ----------------------------------------------------------------
 
@@ -65,13 +69,12 @@ bool WriteText(const std::u16string& path, const std::string& text) {
   return written == text.size();
 }
 
-bool MakeFilesOnHost(const std::u16string& folder, const std::u16string& marker) {
+bool MakeFilesOnHost(const std::u16string& folder, const std::u16string& marker, int files) {
   const std::u16string scriptPath = folder + u".sh";
   std::string script = "set -e\ncd '" + UnixPath(folder) + "'\n";
   for (int k = 1; k <= 20; ++k) {
-    script += "seq -f 'file_%06g.txt' " + std::to_string(k) + " 20 " +
-              std::to_string(kFolderFiles) + " | xargs truncate -s " + std::to_string(FileSize(k)) +
-              "\n";
+    script += "seq -f 'file_%06.0f.txt' " + std::to_string(k) + " 20 " + std::to_string(files) +
+              " | xargs truncate -s " + std::to_string(FileSize(k)) + "\n";
   }
   script += ": > '" + UnixPath(marker) + "'\n";
   if (!WriteText(scriptPath, script)) return false;
@@ -85,25 +88,25 @@ bool MakeFilesOnHost(const std::u16string& folder, const std::u16string& marker)
 }
 
 // Makes the folder once; a folder left by an earlier run with --keep is used as it is.
-bool MakeFolder(const std::u16string& folder, const std::u16string& marker) {
+bool MakeFolder(const std::u16string& folder, const std::u16string& marker, int files) {
   if (::GetFileAttributesW(W(marker)) != INVALID_FILE_ATTRIBUTES) {
-    std::printf("Folder of %d files: %s (kept from an earlier run)\n", kFolderFiles,
+    std::printf("Folder of %d files: %s (kept from an earlier run)\n", files,
                 bench::Narrow(folder).c_str());
     return true;
   }
   ::CreateDirectoryW(W(folder), nullptr);
   const double start = Now();
   if (test::RunningUnderWine()) {
-    if (!MakeFilesOnHost(folder, marker)) {
+    if (!MakeFilesOnHost(folder, marker, files)) {
       std::printf("the host could not make the files in %s\n", bench::Narrow(folder).c_str());
       return false;
     }
-    std::printf("Folder of %d files: %s (made by the host in %s)\n", kFolderFiles,
+    std::printf("Folder of %d files: %s (made by the host in %s)\n", files,
                 bench::Narrow(folder).c_str(), Millis(Now() - start).c_str());
     return true;
   }
   std::u16string path;
-  for (int i = 1; i <= kFolderFiles; ++i) {
+  for (int i = 1; i <= files; ++i) {
     path = folder + u"\\" + FileName(i);
     HANDLE file = ::CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -122,8 +125,8 @@ bool MakeFolder(const std::u16string& folder, const std::u16string& marker) {
   HANDLE done = ::CreateFileW(W(marker), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (done != INVALID_HANDLE_VALUE) ::CloseHandle(done);
-  std::printf("Folder of %d files: %s (created in %s)\n", kFolderFiles,
-              bench::Narrow(folder).c_str(), Millis(Now() - start).c_str());
+  std::printf("Folder of %d files: %s (created in %s)\n", files, bench::Narrow(folder).c_str(),
+              Millis(Now() - start).c_str());
   return true;
 }
 
@@ -395,63 +398,105 @@ struct LoadRun {
   int rows = 0;
   int beeps = 0;
   int draws = 0;
+  double growthPerRow = 0;  // bytes of private memory per row, when the list was empty before
 };
 
-LoadRun ClickLoad(TForm1& form) {
+LoadRun ClickLoad(TForm1& form, bool feedback) {
   LoadRun run;
+  form.LoadFeedback = feedback;
   const int beepsBefore = bench::Beeps().count;
+  const bool empty = form.ListBox1.Items.Count() == 0;
+  const std::size_t before = bench::PrivateBytes();
   Draws() = 0;
   const double start = Now();
   form.Button1.Click();
   run.seconds = bench::Beeps().at - start;
+  const std::size_t after = bench::PrivateBytes();
   run.beeps = bench::Beeps().count - beepsBefore;
   run.draws = Draws();
   run.rows = form.ListBox1.Items.Count();
+  if (empty && run.rows > 0)
+    run.growthPerRow = (static_cast<double>(after) - static_cast<double>(before)) / run.rows;
+  form.LoadFeedback = true;
   bench::Pump();
   return run;
 }
 
-bool FolderLoad(TForm1& form, bool keep, const bench::Repeats& repeats) {
-  bench::PrintHeading("Load of a folder of 100,000 files: click on \"Wczytaj\" to the beep");
-  const std::u16string folder = TempRoot() + u"\\spisator-bench-100k";
+// An empty list and a new SizeLabels, so that what a Load takes shows in the private bytes.
+void EmptyList(TForm1& form) {
+  form.ListBox1.Items.Clear();
+  form.SizeLabels = std::make_unique<ui::TStringList>();
+  bench::Pump();
+}
+
+// The Load with its feedback (wait cursor, liveness, progress, Esc), the same Load with the
+// feedback off (as it was before), and the bare loop, in turns: bare, with, without, with the order
+// of the two Loads swapped every other run.
+bool FolderLoad(TForm1& form, const std::u16string& folderName, int files, bool keep,
+                const bench::Repeats& repeats, bool again) {
+  const std::string shown = files == kBigFolderFiles ? "1,000,000" : "100,000";
+  bench::PrintHeading("Load of a folder of " + shown + " files: click on \"Wczytaj\" to the beep");
+  const std::u16string folder = TempRoot() + u"\\" + folderName;
   const std::u16string marker = folder + u".complete";
-  if (!MakeFolder(folder, marker)) return false;
+  if (!MakeFolder(folder, marker, files)) return false;
   bench::FolderChoice() = folder;
   form.CheckBox1.SetChecked(false);
 
-  // Warm the caches of both ways once.
+  // Warm the caches of both ways once. The first Load of the folder into an empty list is the
+  // one whose memory growth counts: later ones reuse what the heap kept of the ones before.
   BareEnumeration(folder);
-  form.ListBox1.Items.Clear();
-  ClickLoad(form);
+  EmptyList(form);
+  const LoadRun first = ClickLoad(form, true);
 
-  std::vector<double> program, reload, bare;
+  std::vector<double> with, without, reload, bare;
   bool consistent = true;
   double spent = 0;
-  while (repeats.Another(static_cast<int>(program.size()), spent)) {
+  while (repeats.Another(static_cast<int>(with.size()), spent)) {
     const BareResult b = BareEnumeration(folder);
     bare.push_back(b.seconds);
-    consistent = consistent && b.files == kFolderFiles;
+    consistent = consistent && b.files == files;
+    spent += b.seconds;
 
-    form.ListBox1.Items.Clear();
-    form.SizeLabels->Clear();
-    bench::Pump();
-    const LoadRun fresh = ClickLoad(form);
-    program.push_back(fresh.seconds);
-    consistent = consistent && fresh.rows == kFolderFiles && fresh.beeps == 1 && fresh.draws == 0;
-
-    // Load again over the rows of the last Load, as a user clicks twice.
-    const LoadRun again = ClickLoad(form);
-    reload.push_back(again.seconds);
-    spent += fresh.seconds + again.seconds + b.seconds;
-    consistent = consistent && again.rows == kFolderFiles && again.beeps == 1 && again.draws == 0;
+    const bool withFirst = bare.size() % 2 == 1;
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool feedback = (turn == 0) == withFirst;
+      EmptyList(form);
+      const LoadRun fresh = ClickLoad(form, feedback);
+      (feedback ? with : without).push_back(fresh.seconds);
+      spent += fresh.seconds;
+      consistent = consistent && fresh.rows == files && fresh.beeps == 1 && fresh.draws == 0;
+    }
+    std::printf("  run %zu: bare %s, Load %s, Load without the feedback %s\n", bare.size(),
+                Millis(bare.back()).c_str(), Millis(with.back()).c_str(),
+                Millis(without.back()).c_str());
+    std::fflush(stdout);
+    if (again) {
+      // Load again over the rows of the last Load, as a user clicks twice.
+      const LoadRun second = ClickLoad(form, true);
+      reload.push_back(second.seconds);
+      spent += second.seconds;
+      consistent = consistent && second.rows == files && second.beeps == 1 && second.draws == 0;
+    }
   }
-  const bool holds =
-      bench::PrintTable("Load of 100,000 files, click to beep",
-                        "FindFirstFileExW/FindNextFileW + GetFileAttributesExW per file",
-                        {{"Load, empty list before", program, bare, 1.3},
-                         {"Load again, 100,000 rows listed", reload, bare, 0}});
+  std::vector<bench::ResultRow> rows = {
+      {"Load, empty list before", with, bare, files == kBigFolderFiles ? 1.15 : 1.3},
+      {"Load without the feedback (as before), empty list", without, bare, 0}};
+  if (again) rows.push_back({"Load again, " + shown + " rows listed", reload, bare, 0});
+  const bool againstBare =
+      bench::PrintTable("Load of " + shown + " files, click to beep",
+                        "FindFirstFileExW/FindNextFileW + GetFileAttributesExW per file", rows);
+  const bool againstBefore = bench::PrintTable(
+      "The feedback's cost: Load with it against the same Load without it", "Load without it",
+      {{"Load of " + shown + " files, empty list before", with, without, 1.25}});
+  std::printf("Private memory per row, first Load of the folder into an empty list: %.0f bytes\n",
+              first.growthPerRow);
   std::printf("Every run listed %d rows, beeped once and painted no row before the beep: %s\n",
-              kFolderFiles, consistent ? "yes" : "NO");
+              files, consistent ? "yes" : "NO");
+  if (files != kFolderFiles) {
+    EmptyList(form);
+    if (!keep) RemoveFolder(folder, marker);
+    return againstBare && againstBefore && consistent;
+  }
 
   // Where the Load's time goes, per file: each part alone (median of 3).
   std::vector<std::u16string> paths;
@@ -539,37 +584,104 @@ bool FolderLoad(TForm1& form, bool keep, const bench::Repeats& repeats) {
   part("SizeLabels-like TStringList::Add", labels);
   std::printf("  (checksum %llu)\n", static_cast<unsigned long long>(total % 10));
 
-  form.ListBox1.Items.Clear();
-  form.SizeLabels->Clear();
-  bench::Pump();
+  EmptyList(form);
   if (!keep) RemoveFolder(folder, marker);
-  return holds && consistent;
+  return againstBare && againstBefore && consistent;
+}
+
+// The cost of the Load's feedback alone: the whole Load (ListFolder: list emptied, scan, label,
+// beep) of a generated folder with no disk behind it, with the feedback and without, in turns.
+bool FeedbackCost(TForm1& form, std::size_t rows, int repeats) {
+  bench::PrintHeading("The Load's feedback on a generated folder of " + std::to_string(rows) +
+                      " files (no disk)");
+  std::vector<double> with, without;
+  for (int r = 0; r < repeats; ++r) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool feedback = (turn == 0) == (r % 2 == 0);
+      EmptyList(form);
+      (feedback ? with : without).push_back(bench::LoadGenerated(form, rows, feedback));
+    }
+  }
+  EmptyList(form);
+  return bench::PrintTable(
+      "Load with the feedback against the same Load without it", "Load without it",
+      {{"Load of " + std::to_string(rows) + " generated files", with, without, 1.25}});
+}
+
+// Runs this program again for one part (--part NAME) with the same arguments: each part starts
+// with a fresh heap, so what it reports as memory growth is its own. Returns the part's verdict.
+bool RunPart(const char* part, int argc, char** argv) {
+  wchar_t self[MAX_PATH];
+  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring line = L"\"" + std::wstring(self) + L"\" --part ";
+  for (const char* c = part; *c != '\0'; ++c) line += static_cast<wchar_t>(*c);
+  for (int i = 1; i < argc; ++i) {
+    line += L" ";
+    for (const char* c = argv[i]; *c != '\0'; ++c) line += static_cast<wchar_t>(*c);
+  }
+  std::fflush(stdout);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+    std::printf("cannot start the part %s\n", part);
+    return false;
+  }
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 1;
+  ::GetExitCodeProcess(process.hProcess, &code);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return code == 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   bool keep = false;
+  bool big = true;
+  std::string part;
   std::size_t rows = 1000000;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--keep") keep = true;
+    if (arg == "--no-big-folder") big = false;
     if (arg == "--rows" && i + 1 < argc) rows = std::strtoull(argv[++i], nullptr, 10);
+    if (arg == "--part" && i + 1 < argc) part = argv[++i];
   }
   const bench::Repeats repeats = bench::ParseRepeats(argc, argv, 5);
   bench::Repeats millionRepeats = repeats;
   millionRepeats.repeats = std::min(repeats.repeats, 3);
+
+  if (part.empty()) {
+    // One process a part, one after the other (one instance of the program at a time).
+    bool holds = RunPart("rows", argc, argv);
+    holds = RunPart("folder", argc, argv) && holds;
+    if (big) holds = RunPart("big-folder", argc, argv) && holds;
+    std::printf("\nload_bench: %s\n", holds ? "every goal holds" : "a goal does not hold");
+    std::fflush(stdout);
+    return 0;
+  }
 
   ui::TApplication application;
   application.Initialize();
   TForm1* form = bench::CreateMainWindow();
   if (form == nullptr) return 1;
   CountDraws(*form);
-
-  const bool million = MillionRows(*form, rows, millionRepeats);
-  const bool folder = FolderLoad(*form, keep, repeats);
-  std::printf("\nload_bench: %s\n",
-              million && folder ? "every goal holds" : "a goal does not hold");
+  bool holds = false;
+  if (part == "rows") {
+    holds = MillionRows(*form, rows, millionRepeats);
+    holds = FeedbackCost(*form, rows, repeats.repeats * 2) && holds;
+  }
+  if (part == "folder")
+    holds = FolderLoad(*form, u"spisator-bench-100k", kFolderFiles, keep, repeats, true);
+  if (part == "big-folder")
+    holds = FolderLoad(*form, u"spisator-bench-1m", kBigFolderFiles, keep, millionRepeats, false);
   std::fflush(stdout);
-  return 0;
+  return holds ? 0 : 1;
 }

@@ -80,7 +80,8 @@ void TForm1::Button1Click(ui::TObject*) {
 void TForm1::ListFolder(const std::u16string& path, spisator::core::DirectoryEnumeration& entries,
                         spisator::core::FileSizeLookup& sizes) {
   if (Loading()) return;
-  // A close asked during the Load is asked again once the Load and its box are over.
+  // A close asked during the Load is asked again once the Load and its box are over, whichever
+  // way they end.
   struct CloseWhenAsked {
     HWND window;
     bool asked = false;
@@ -91,14 +92,13 @@ void TForm1::ListFolder(const std::u16string& path, spisator::core::DirectoryEnu
 
   spisator::core::ScanOutcome outcome;
   {
-    LoadRun run(*this, path, LoadFeedback);
+    LoadRun run(*this, path, LoadFeedback, close.asked);
     Prefix = Edit1.Text();
     Suffix = Edit2.Text();
     ListBox1.Items.Clear();
     // Emptying a list of a million rows takes a second: a look around before the scan begins.
     if (LoadFeedback) run.Continue(0);
     outcome = ScanFolder(path, entries, sizes, LoadFeedback ? &run : nullptr);
-    close.asked = run.CloseAfterwards();
   }
   Label1.SetCaption(path);
   Label1.Hint = Label1.Caption();

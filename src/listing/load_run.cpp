@@ -1,7 +1,7 @@
 #include "listing/load_run.h"
 
-TForm1::LoadRun::LoadRun(TForm1& form, const std::u16string& path, bool feedback)
-    : form_(form), path_(path), feedback_(feedback) {
+TForm1::LoadRun::LoadRun(TForm1& form, const std::u16string& path, bool feedback, bool& closeAsked)
+    : form_(form), path_(path), feedback_(feedback), closeAsked_(closeAsked) {
   form_.load_ = this;
   if (!feedback_) return;
   waitCursor_ = ::LoadCursorW(nullptr, IDC_WAIT);

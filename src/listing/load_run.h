@@ -20,8 +20,9 @@ class TForm1::LoadRun final : public spisator::core::ScanObserver {
   static constexpr ULONGLONG kProgressAfter = 500;
   static constexpr ULONGLONG kProgressEvery = 200;
 
-  // Marks the form as loading `path`; with `feedback`, shows the wait cursor until the end.
-  LoadRun(TForm1& form, const std::u16string& path, bool feedback);
+  // Marks the form as loading `path`; with `feedback`, shows the wait cursor until the end. A
+  // close asked meanwhile sets `closeAsked`.
+  LoadRun(TForm1& form, const std::u16string& path, bool feedback, bool& closeAsked);
   // Puts the cursor back, clears the task-bar progress and ends the form's Load, on every way out.
   ~LoadRun() override;
   LoadRun(const LoadRun&) = delete;
@@ -33,9 +34,8 @@ class TForm1::LoadRun final : public spisator::core::ScanObserver {
   void Stop() { stop_ = true; }
   void StopAndCloseAfterwards() {
     stop_ = true;
-    closeAfterwards_ = true;
+    closeAsked_ = true;
   }
-  bool CloseAfterwards() const { return closeAfterwards_; }
   // The pointer moved over the window: it keeps the wait cursor while the Load runs. False when
   // the Load shows no wait cursor.
   bool KeepWaitCursor() const;
@@ -55,6 +55,6 @@ class TForm1::LoadRun final : public spisator::core::ScanObserver {
   ui::UniqueCom<ITaskbarList3> taskbar_;
   ULONGLONG nextAnswer_ = 0;
   ULONGLONG nextProgress_ = 0;
+  bool& closeAsked_;
   bool stop_ = false;
-  bool closeAfterwards_ = false;
 };
