@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
       static_cast<double>(rowUnits) / static_cast<double>(rows.size()));
 
   const std::u16string separator = u", ";
-  form->Edit1.SetText(separator);
+  form->Edit1.SetCaption(separator);
   const std::u16string lines = BuildText(rows, {}, u"\r\n");
   const std::u16string joined = BuildText(rows, separator, {});
   std::printf("Texts: as lines %s, as one line %s\n",

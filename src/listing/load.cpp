@@ -93,8 +93,8 @@ void TForm1::ListFolder(const std::u16string& path, spisator::core::DirectoryEnu
   spisator::core::ScanOutcome outcome;
   {
     LoadRun run(*this, path, LoadFeedback, close.asked);
-    Prefix = Edit1.Text();
-    Suffix = Edit2.Text();
+    Prefix = Edit1.Caption();
+    Suffix = Edit2.Caption();
     ListBox1.Items.Clear();
     // Emptying a list of a million rows takes a second: a look around before the scan begins.
     if (LoadFeedback) run.Continue(0);

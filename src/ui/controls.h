@@ -37,8 +37,6 @@ class TWinControl : public TObject {
 
   std::u16string Caption() const;
   void SetCaption(std::u16string_view text);
-  std::u16string Text() const { return Caption(); }
-  void SetText(std::u16string_view text) { SetCaption(text); }
 
   // The control's own font; without one it takes its form's.
   bool ParentFont = true;
