@@ -1,5 +1,6 @@
 #include "host.h"
 
+#include "child_process.h"
 #include "ui/text_convert.h"
 
 namespace test {
@@ -27,16 +28,13 @@ std::string UnixPath(const std::u16string& path) {
 }
 
 bool RunHost(const wchar_t* program, const std::string& commandLine, DWORD waitMs) {
-  std::wstring line(commandLine.begin(), commandLine.end());
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(program, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-    return false;
-  ::WaitForSingleObject(process.hProcess, waitMs);
-  ::CloseHandle(process.hThread);
-  ::CloseHandle(process.hProcess);
+  // Not in a job: Wine hands the host's process over as it likes, and the handle may end early.
+  ChildOptions options;
+  options.program = program;
+  options.endsWithUs = false;
+  const ChildProcess host(std::wstring(commandLine.begin(), commandLine.end()), options);
+  if (!host.Started()) return false;
+  host.ExitCode(waitMs);
   return true;
 }
 

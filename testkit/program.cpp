@@ -60,47 +60,12 @@ std::wstring ProgramPath() {
   return path + L"\\src\\app\\spisator.exe";
 }
 
-Program::Program() {
-  job_ = ::CreateJobObjectW(nullptr, nullptr);
-  if (job_ != nullptr) {
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    ::SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
-  }
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  std::wstring line = L"\"" + ProgramPath() + L"\"";
-  // Suspended until it is in the job, so that not even its first instructions run outside it.
-  started_ = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                              nullptr, nullptr, &startup, &info_) != FALSE;
-  if (!started_) return;
-  if (job_ != nullptr) ::AssignProcessToJobObject(job_, info_.hProcess);
-  ::ResumeThread(info_.hThread);
-}
-
-Program::~Program() {
-  if (started_) {
-    if (Running()) ::TerminateProcess(info_.hProcess, 1);
-    ::WaitForSingleObject(info_.hProcess, 10000);
-    ::CloseHandle(info_.hThread);
-    ::CloseHandle(info_.hProcess);
-  }
-  if (job_ != nullptr) ::CloseHandle(job_);
-}
-
-bool Program::Running() const { return ::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
+Program::Program() : process_(L"\"" + ProgramPath() + L"\"") {}
 
 HWND Program::TopWindow(const wchar_t* windowClass, const wchar_t* caption, int ms) const {
   return WaitFor([&] { return TopWindowOf(Id(), windowClass, caption); }, ms);
 }
 
 HWND Program::MainWindow(int ms) const { return TopWindow(L"SpisatorForm", L"Spisator ....", ms); }
-
-DWORD Program::ExitCode(int ms) const {
-  ::WaitForSingleObject(info_.hProcess, static_cast<DWORD>(ms));
-  DWORD code = STILL_ACTIVE;
-  ::GetExitCodeProcess(info_.hProcess, &code);
-  return code;
-}
 
 }  // namespace test

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
+
 namespace test {
 
 // Milliseconds for a process to start or end, or a window to appear or go.
@@ -37,32 +39,26 @@ HWND TopWindowOf(DWORD process, const wchar_t* windowClass, const wchar_t* capti
 // The spisator.exe of the build folder that holds the running test binary (tests/<kind>/).
 std::wstring ProgramPath();
 
-// One run of spisator.exe. It is ended by force if it is still there when the object goes, and
-// it belongs to a job that the system ends when this process ends in any way: a stray instance
-// would turn every later start into a second one.
+// One run of spisator.exe, as a child process of the test (see ChildProcess: a stray instance
+// would turn every later start into a second one).
 class Program {
  public:
   Program();
-  ~Program();
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
 
-  bool Started() const { return started_; }
-  DWORD Id() const { return info_.dwProcessId; }
-  HANDLE Handle() const { return info_.hProcess; }
-  bool Running() const;
+  bool Started() const { return process_.Started(); }
+  DWORD Id() const { return process_.Id(); }
+  HANDLE Handle() const { return process_.Handle(); }
+  bool Running() const { return process_.Running(); }
   // The visible top-level window of the program with that class and caption, waited for up to
   // `ms`; nullptr when it did not come.
   HWND TopWindow(const wchar_t* windowClass, const wchar_t* caption, int ms = kLongWait) const;
   // The main window "Spisator ....", waited for up to `ms`.
   HWND MainWindow(int ms = kLongWait) const;
   // The exit status, or STILL_ACTIVE when the process has not ended within `ms`.
-  DWORD ExitCode(int ms) const;
+  DWORD ExitCode(int ms) const { return process_.ExitCode(static_cast<DWORD>(ms)); }
 
  private:
-  PROCESS_INFORMATION info_{};
-  HANDLE job_ = nullptr;
-  bool started_ = false;
+  ChildProcess process_;
 };
 
 }  // namespace test

@@ -1,12 +1,14 @@
 // The three ways rows reach the clipboard, compared code unit by code unit.
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/app_fixture.h"
+#include "child_process.h"
 #include "clipboard.h"
 #include "temp_folder.h"
 #include "ui/text_convert.h"
@@ -140,17 +142,10 @@ class ClipboardHeldElsewhere {
   explicit ClipboardHeldElsewhere(DWORD holdMs = 0)
       : held_(::CreateEventW(nullptr, TRUE, FALSE, L"SpisatorTest.ClipboardHeld")),
         release_(::CreateEventW(nullptr, TRUE, FALSE, L"SpisatorTest.ClipboardRelease")) {
-    wchar_t self[MAX_PATH];
-    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring path(self);
-    path.resize(path.find_last_of(L'\\') + 1);
-    path += L"clipboard_holder.exe";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    std::wstring line = L"\"" + path + L"\"";
+    std::wstring line = L"\"" + test::BesideThisProgram(L"clipboard_holder.exe") + L"\"";
     if (holdMs != 0) line += L" " + std::to_wstring(holdMs);
-    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                          &startup, &process_)) {
+    process_.emplace(line);
+    if (!process_->Started()) {
       why_ = "the holder did not start";
       return;
     }
@@ -158,11 +153,8 @@ class ClipboardHeldElsewhere {
   }
   ~ClipboardHeldElsewhere() {
     ::SetEvent(release_);
-    if (process_.hProcess != nullptr) {
-      ::WaitForSingleObject(process_.hProcess, 15000);
-      ::CloseHandle(process_.hThread);
-      ::CloseHandle(process_.hProcess);
-    }
+    process_->ExitCode(15000);
+    process_.reset();
     ::CloseHandle(held_);
     ::CloseHandle(release_);
   }
@@ -175,16 +167,14 @@ class ClipboardHeldElsewhere {
   // This thread's messages are handled meanwhile: under Wine, another process's OpenClipboard
   // after this thread's window placed data waits (5 s here) until this thread looks at its queue.
   void WaitUntilHeld() {
-    const HANDLE objects[] = {held_, process_.hProcess};
+    const HANDLE objects[] = {held_, process_->Handle()};
     const ULONGLONG end = ::GetTickCount64() + 15000;
     for (ULONGLONG now = ::GetTickCount64(); now < end; now = ::GetTickCount64()) {
       const DWORD result = ::MsgWaitForMultipleObjects(2, objects, FALSE,
                                                        static_cast<DWORD>(end - now), QS_ALLINPUT);
       if (result == WAIT_OBJECT_0) return;
       if (result == WAIT_OBJECT_0 + 1) {
-        DWORD code = 0;
-        ::GetExitCodeProcess(process_.hProcess, &code);
-        why_ = "the holder ended with code " + std::to_string(code);
+        why_ = "the holder ended with code " + std::to_string(process_->ExitCode(0));
         return;
       }
       if (result != WAIT_OBJECT_0 + 2) {
@@ -199,7 +189,7 @@ class ClipboardHeldElsewhere {
 
   HANDLE held_;
   HANDLE release_;
-  PROCESS_INFORMATION process_{};
+  std::optional<test::ChildProcess> process_;
   std::string why_;
 };
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "support/app_fixture.h"
 #include "resources.h"
 #include "bitmap.h"
+#include "child_process.h"
+#include "log_pixels.h"
 #include "temp_folder.h"
 #include "ui/hint_controller.h"
 #include "view/hint_window.h"
@@ -559,30 +562,24 @@ TEST_F(HintTest, NoHintWhileAnotherProgramIsInTheForeground) {
   wchar_t notepad[MAX_PATH] = {};
   ::GetSystemDirectoryW(notepad, MAX_PATH);
   ::lstrcatW(notepad, L"\\notepad.exe");
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION other{};
-  ASSERT_TRUE(::CreateProcessW(notepad, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &startup, &other));
-  ::WaitForInputIdle(other.hProcess, 10000);
+  std::optional<test::ChildProcess> other(std::in_place, L"\"" + std::wstring(notepad) + L"\"");
+  ASSERT_TRUE(other->Started());
+  ::WaitForInputIdle(other->Handle(), 10000);
   DWORD foreground = 0;
-  for (int waited = 0; waited < 10000 && foreground != other.dwProcessId; waited += 50) {
+  for (int waited = 0; waited < 10000 && foreground != other->Id(); waited += 50) {
     test::Pump();
     ::Sleep(50);
     foreground = 0;
     if (HWND window = ::GetForegroundWindow()) ::GetWindowThreadProcessId(window, &foreground);
   }
-  const bool otherInFront = foreground == other.dwProcessId;
+  const bool otherInFront = foreground == other->Id();
   test::Pump();
   const bool stayed = ::IsWindowVisible(hint) != FALSE;
   HWND shownBehind = Show(form_.Edit2);
   MouseTo(form_.Memo1);
   const bool shownByTheMachinery = WaitShown(true, 1500);
 
-  ::TerminateProcess(other.hProcess, 0);
-  ::WaitForSingleObject(other.hProcess, 10000);
-  ::CloseHandle(other.hThread);
-  ::CloseHandle(other.hProcess);
+  other.reset();
   ::SetForegroundWindow(form_.Handle());
   test::Pump();
 
@@ -671,34 +668,6 @@ constexpr wchar_t kDpiVariable[] = L"SPISATOR_HINT_TEST_DPI";
 
 bool InProcessAt144Dpi() { return ::GetEnvironmentVariableW(kDpiVariable, nullptr, 0) != 0; }
 
-class LogPixels {
- public:
-  explicit LogPixels(DWORD dpi) {
-    ::RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0,
-                      KEY_READ | KEY_WRITE, nullptr, &key_, nullptr);
-    DWORD size = sizeof(old_);
-    had_ = ::RegQueryValueExW(key_, L"LogPixels", nullptr, nullptr, reinterpret_cast<BYTE*>(&old_),
-                              &size) == ERROR_SUCCESS;
-    ::RegSetValueExW(key_, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi),
-                     sizeof(dpi));
-  }
-  ~LogPixels() {
-    if (had_)
-      ::RegSetValueExW(key_, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&old_),
-                       sizeof(old_));
-    else
-      ::RegDeleteValueW(key_, L"LogPixels");
-    ::RegCloseKey(key_);
-  }
-  LogPixels(const LogPixels&) = delete;
-  LogPixels& operator=(const LogPixels&) = delete;
-
- private:
-  HKEY key_ = nullptr;
-  DWORD old_ = 96;
-  bool had_ = false;
-};
-
 // Runs this one test again in a process at 144 DPI; its output, and whether it passed.
 std::pair<bool, std::string> RunAt144Dpi(const char* testName) {
   test::TempFolder folder;
@@ -706,30 +675,19 @@ std::pair<bool, std::string> RunAt144Dpi(const char* testName) {
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
   HANDLE out = ::CreateFileW(ui::Wide(log), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                              0, nullptr);
-  wchar_t self[MAX_PATH] = {};
-  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=HintTest.";
-  for (const char* c = testName; *c != 0; ++c) command += static_cast<wchar_t>(*c);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = out;
-  startup.hStdError = out;
-  PROCESS_INFORMATION child{};
+  std::wstring filter = L"--gtest_filter=HintTest.";
+  for (const char* c = testName; *c != 0; ++c) filter += static_cast<wchar_t>(*c);
   DWORD exitCode = 1;
   {
-    const LogPixels dpi(144);
+    const test::LogPixelsSetting dpi(144);
     ::SetEnvironmentVariableW(kDpiVariable, L"144");
-    const BOOL started = ::CreateProcessW(self, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                          nullptr, &startup, &child);
+    test::ChildOptions options;
+    options.output = out;
+    const test::ChildProcess child(test::ThisProgramWith(filter), options);
     ::SetEnvironmentVariableW(kDpiVariable, nullptr);
     ::CloseHandle(out);
-    if (!started) return {false, "the process at 144 DPI did not start"};
-    if (::WaitForSingleObject(child.hProcess, 120000) != WAIT_OBJECT_0)
-      ::TerminateProcess(child.hProcess, 1);
-    ::GetExitCodeProcess(child.hProcess, &exitCode);
-    ::CloseHandle(child.hThread);
-    ::CloseHandle(child.hProcess);
+    if (!child.Started()) return {false, "the process at 144 DPI did not start"};
+    exitCode = child.ExitCode(120000);
   }
   std::string text;
   HANDLE in = ::CreateFileW(ui::Wide(log), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "core/size_label.h"
 #include "core/text.h"
 #include "support/app_fixture.h"
+#include "child_process.h"
+#include "clock.h"
 #include "host.h"
 #include "temp_folder.h"
 #include "ui/text_convert.h"
@@ -630,18 +633,18 @@ class SlowShare final : public spisator::core::DirectoryEnumeration,
 
   spisator::core::FindResult FindFirst(std::u16string_view,
                                        spisator::core::DirectoryEntry& entry) override {
-    started_ = Seconds();
+    started_ = test::Now();
     return FindNext(entry);
   }
   spisator::core::FindResult FindNext(spisator::core::DirectoryEntry& entry) override {
-    if (given_ == count_ || (readFor_ > 0 && Seconds() - started_ >= readFor_))
+    if (given_ == count_ || (readFor_ > 0 && test::Now() - started_ >= readFor_))
       return spisator::core::kNoMoreEntries;
     name_ = Name(given_++);
     entry.name = name_;
     entry.attributes = FILE_ATTRIBUTE_ARCHIVE;
     return spisator::core::kFoundEntry;
   }
-  void FindClose() override { ended_ = Seconds(); }
+  void FindClose() override { ended_ = test::Now(); }
   std::uint64_t QueryFileSize(std::u16string_view path) override {
     if (++lookups_ % 64 == 1) {  // a look at the cursor costs a round trip under Wine
       if (::GetCursor() == wait_) {
@@ -663,12 +666,6 @@ class SlowShare final : public spisator::core::DirectoryEnumeration,
   int otherCursor = 0;
 
  private:
-  static double Seconds() {
-    LARGE_INTEGER now, frequency;
-    ::QueryPerformanceCounter(&now);
-    ::QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-  }
   int count_;
   double readFor_;
   bool slow_;
@@ -700,49 +697,38 @@ class Watcher {
     wchar_t temp[MAX_PATH];
     ::GetTempPathW(MAX_PATH, temp);
     report_ = std::wstring(temp) + L"spisator-watch-" + unique + L".txt";
-    wchar_t self[MAX_PATH];
-    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring exe(self);
-    exe.resize(exe.find_last_of(L'\\') + 1);
-    exe += L"load_watcher.exe";
     const auto hex = [](HWND window) {
       wchar_t text[32];
       std::swprintf(text, 32, L"%llx",
                     static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(window)));
       return std::wstring(text);
     };
-    std::wstring line = L"\"" + exe + L"\" " + hex(form.Handle()) + L" " +
-                        hex(form.Label1.Handle()) + L" " + hex(form.ListBox1.Handle()) + L" " +
-                        action + L" " + std::to_wstring(actAfter) + L" \"" + report_ + L"\" " +
-                        doneName_;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    started_ = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                &startup, &process_) != FALSE;
+    const std::wstring line = L"\"" + test::BesideThisProgram(L"load_watcher.exe") + L"\" " +
+                              hex(form.Handle()) + L" " + hex(form.Label1.Handle()) + L" " +
+                              hex(form.ListBox1.Handle()) + L" " + action + L" " +
+                              std::to_wstring(actAfter) + L" \"" + report_ + L"\" " + doneName_;
+    process_.emplace(line);
   }
   ~Watcher() {
-    if (process_.hProcess != nullptr) {
-      ::SetEvent(done_);
-      ::WaitForSingleObject(process_.hProcess, 10000);
-      ::CloseHandle(process_.hThread);
-      ::CloseHandle(process_.hProcess);
-    }
+    ::SetEvent(done_);
+    process_->ExitCode(10000);
+    process_.reset();
     ::CloseHandle(done_);
     ::DeleteFileW(report_.c_str());
   }
   Watcher(const Watcher&) = delete;
   Watcher& operator=(const Watcher&) = delete;
-  bool started() const { return started_; }
+  bool started() const { return process_->Started(); }
 
   // Tells the watcher to end and reads its report; the window answers it meanwhile.
   WatchReport Finish() {
     WatchReport report;
-    if (!started_) return report;
+    if (!started()) return report;
     ::SetEvent(done_);
+    const HANDLE watcher = process_->Handle();
     const ULONGLONG deadline = ::GetTickCount64() + 30000;
     while (::GetTickCount64() < deadline &&
-           ::MsgWaitForMultipleObjects(1, &process_.hProcess, FALSE, 100, QS_ALLINPUT) !=
-               WAIT_OBJECT_0)
+           ::MsgWaitForMultipleObjects(1, &watcher, FALSE, 100, QS_ALLINPUT) != WAIT_OBJECT_0)
       ui::Application->ProcessMessages();
     HANDLE file = ::CreateFileW(report_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -774,21 +760,8 @@ class Watcher {
   std::wstring doneName_;
   std::wstring report_;
   HANDLE done_ = nullptr;
-  PROCESS_INFORMATION process_{};
-  bool started_ = false;
+  std::optional<test::ChildProcess> process_;
 };
-
-long long Ticks() {
-  LARGE_INTEGER now;
-  ::QueryPerformanceCounter(&now);
-  return now.QuadPart;
-}
-
-double TicksToMs(long long ticks) {
-  LARGE_INTEGER frequency;
-  ::QueryPerformanceFrequency(&frequency);
-  return 1000.0 * static_cast<double>(ticks) / static_cast<double>(frequency.QuadPart);
-}
 
 class LongLoadTest : public testing::Test {
  protected:
@@ -879,11 +852,11 @@ TEST_F(LongLoadTest, EscStopsALoadAtOnceKeepingItsRowsAndTheNextLoadListsEveryth
     Watcher watcher(form_, L"escape", 2);
     ASSERT_TRUE(watcher.started());
     form_.ListFolder(path_, share, share);
-    returned = Ticks();
+    returned = test::Ticks();
     report = watcher.Finish();
   }
   ASSERT_NE(report.actedAt, 0) << "the watcher pressed Esc";
-  const double stoppedAfter = TicksToMs(returned - report.actedAt);
+  const double stoppedAfter = test::TicksToMs(returned - report.actedAt);
   std::printf("  the Load ended %.0f ms after Esc was pressed\n", stoppedAfter);
   EXPECT_LT(stoppedAfter, 500.0) << "the Load stopped within 0.5 s";
   EXPECT_EQ(report.hung, 0);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "log_pixels.h"
 #include "program.h"
 
 namespace {
@@ -93,34 +94,8 @@ TEST(ProcessTest, OneInstancePerSessionAndTheCloseIsConfirmed) {
   EXPECT_NE(third.MainWindow(), nullptr);
 }
 
-class DpiSetting {
- public:
-  explicit DpiSetting(DWORD dpi) {
-    ::RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0,
-                      KEY_READ | KEY_WRITE, nullptr, &key_, nullptr);
-    DWORD size = sizeof(old_);
-    had_ = ::RegQueryValueExW(key_, L"LogPixels", nullptr, nullptr, reinterpret_cast<BYTE*>(&old_),
-                              &size) == 0;
-    ::RegSetValueExW(key_, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi),
-                     sizeof(dpi));
-  }
-  ~DpiSetting() {
-    if (had_)
-      ::RegSetValueExW(key_, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&old_),
-                       sizeof(old_));
-    else
-      ::RegDeleteValueW(key_, L"LogPixels");
-    ::RegCloseKey(key_);
-  }
-
- private:
-  HKEY key_ = nullptr;
-  DWORD old_ = 96;
-  bool had_ = false;
-};
-
 TEST(ProcessTest, At150PercentEverythingScales) {
-  DpiSetting dpi(144);
+  test::LogPixelsSetting dpi(144);
   Program program;
   ASSERT_TRUE(program.Started());
   HWND window = program.MainWindow();
@@ -168,20 +143,14 @@ int StartTheProgramAndDie() {
 }
 
 TEST(ProcessTest, TheProgramEndsWithATestThatDies) {
-  wchar_t self[MAX_PATH];
-  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring line = L"\"" + std::wstring(self) + L"\" ";
-  line.append(kStartAndDie, kStartAndDie + sizeof(kStartAndDie) - 1);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION dying{};
-  ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &startup, &dying));
-  ::WaitForSingleObject(dying.hProcess, 2 * test::kLongWait);
-  DWORD programId = 0;
-  ::GetExitCodeProcess(dying.hProcess, &programId);
-  ::CloseHandle(dying.hThread);
-  ::CloseHandle(dying.hProcess);
+  // Not in a job of ours: the job that ends the program is the dying test's own.
+  test::ChildOptions options;
+  options.endsWithUs = false;
+  const test::ChildProcess dying(
+      test::ThisProgramWith(std::wstring(kStartAndDie, kStartAndDie + sizeof(kStartAndDie) - 1)),
+      options);
+  ASSERT_TRUE(dying.Started());
+  const DWORD programId = dying.ExitCode(2 * test::kLongWait);
   ASSERT_NE(programId, 0u) << "the dying test did not get the program's window";
   ASSERT_NE(programId, STILL_ACTIVE) << "the dying test did not end";
 
@@ -215,7 +184,7 @@ TEST(ProcessTest, TheWholeFrameStartsInTheWorkArea) {
   };
   for (const Case& c : {Case{"100 %", 96}, Case{"175 %", 168}, Case{"200 %", 192}}) {
     SCOPED_TRACE(c.name);
-    DpiSetting dpi(c.dpi);
+    test::LogPixelsSetting dpi(c.dpi);
     Program program;
     ASSERT_TRUE(program.Started());
     HWND window = program.MainWindow();

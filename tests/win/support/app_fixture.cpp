@@ -1,22 +1,6 @@
 #include "app_fixture.h"
 
-#include <gtest/gtest.h>
-
 namespace test {
-
-MessageBoxLog& MessageBoxes() {
-  static MessageBoxLog log;
-  return log;
-}
-
-int& Beeps() {
-  static int beeps = 0;
-  return beeps;
-}
-
-void Pump() {
-  for (int i = 0; i < 3; ++i) ui::Application->ProcessMessages();
-}
 
 void ResetForm(TForm1& form) {
   form.ListBox1.Items.Clear();
@@ -38,19 +22,7 @@ void ResetForm(TForm1& form) {
 }
 
 TForm1& Form() {
-  if (Form1 == nullptr) {
-    ui::Application->MessageBoxOverride = [](const std::u16string& text,
-                                             const std::u16string& caption, UINT flags) {
-      MessageBoxes().shown.push_back({text, caption, flags});
-      return MessageBoxes().answer;
-    };
-    ui::Application->CreateForm(Form1);
-    Form1->Beep = [](UINT type) {
-      if (type == MB_ICONINFORMATION) ++Beeps();
-    };
-    Form1->Show();
-    Pump();
-  }
+  if (Form1 == nullptr) StartMainWindow();
   return *Form1;
 }
 

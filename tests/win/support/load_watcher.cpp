@@ -14,22 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "clock.h"
+
 namespace {
 
 HWND ParseWindow(const wchar_t* text) {
   return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::wcstoull(text, nullptr, 16)));
-}
-
-long long Ticks() {
-  LARGE_INTEGER now;
-  ::QueryPerformanceCounter(&now);
-  return now.QuadPart;
-}
-
-double Millis(long long ticks) {
-  LARGE_INTEGER frequency;
-  ::QueryPerformanceFrequency(&frequency);
-  return 1000.0 * static_cast<double>(ticks) / static_cast<double>(frequency.QuadPart);
 }
 
 void PressEscape() {
@@ -94,16 +84,17 @@ int wmain(int argc, wchar_t** argv) {
   long long actedAt = 0;
   std::vector<std::wstring> texts;
   int progressTexts = 0;
-  const long long start = Ticks();
+  const long long start = test::Ticks();
   // After the done event, one more look: the label as the Load left it.
   bool last = false;
   while (!last) {
-    last = ::WaitForSingleObject(done, 20) != WAIT_TIMEOUT || Millis(Ticks() - start) > 120000;
+    last = ::WaitForSingleObject(done, 20) != WAIT_TIMEOUT ||
+           test::TicksToMs(test::Ticks() - start) > 120000;
     if (::IsHungAppWindow(window)) ++hung;
     DWORD_PTR result = 0;
-    const long long asked = Ticks();
+    const long long asked = test::Ticks();
     if (!::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result)) ++unanswered;
-    const double waited = Millis(Ticks() - asked);
+    const double waited = test::TicksToMs(test::Ticks() - asked);
     if (waited > slowest) slowest = waited;
 
     wchar_t text[2048]{};
@@ -115,7 +106,7 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     if (actedAt == 0 && action != L"none" && progressTexts >= actAfter) {
-      actedAt = Ticks();
+      actedAt = test::Ticks();
       if (action == L"escape") {
         PressEscape();
       } else if (action == L"endsession") {

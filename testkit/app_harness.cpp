@@ -1,0 +1,42 @@
+#include "app_harness.h"
+
+#include "clock.h"
+
+namespace test {
+
+MessageBoxLog& MessageBoxes() {
+  static MessageBoxLog log;
+  return log;
+}
+
+int& Beeps() {
+  static int beeps = 0;
+  return beeps;
+}
+
+long long& LastBeepTicks() {
+  static long long at = 0;
+  return at;
+}
+
+void Pump() {
+  for (int i = 0; i < 3; ++i) ui::Application->ProcessMessages();
+}
+
+TForm1* StartMainWindow() {
+  ui::Application->MessageBoxOverride = [](const std::u16string& text,
+                                           const std::u16string& caption, UINT flags) {
+    MessageBoxes().shown.push_back({text, caption, flags});
+    return MessageBoxes().answer;
+  };
+  ui::Application->CreateForm(Form1);
+  Form1->Beep = [](UINT type) {
+    LastBeepTicks() = Ticks();
+    if (type == MB_ICONINFORMATION) ++Beeps();
+  };
+  Form1->Show();
+  Pump();
+  return ui::Application->Terminated() ? nullptr : Form1;
+}
+
+}  // namespace test

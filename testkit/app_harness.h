@@ -1,0 +1,41 @@
+// The program's application and main window inside a test or benchmark process, made by the
+// program's own code as wWinMain makes them. Only what would stop a run that nobody watches is
+// stood in for: message boxes are recorded and answered, beeps are counted and timed.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app/form1.h"
+
+namespace test {
+
+struct ShownMessage {
+  std::u16string text;
+  std::u16string caption;
+  UINT flags;
+};
+
+// Everything the message box was asked to show since the last reset, and the answer it gives.
+struct MessageBoxLog {
+  std::vector<ShownMessage> shown;
+  int answer = IDYES;
+};
+
+MessageBoxLog& MessageBoxes();
+// The number of information beeps since the last reset.
+int& Beeps();
+// When the last beep came, in performance-counter ticks (see clock.h).
+long long& LastBeepTicks();
+
+// Creates and shows Form1 in the running TApplication, with the stand-ins above, and lets it
+// handle what its start queued. nullptr when the application ended during start-up (another
+// instance holds the session's marker).
+TForm1* StartMainWindow();
+
+// Lets the window handle what is queued.
+void Pump();
+
+}  // namespace test
