@@ -22,8 +22,9 @@ TEST(ToLongPath, PrefixesAbsolutePathsAndFoldsTheirSeparators) {
       {"mixed slashes", u"e:/a\\/b", u"\\\\?\\e:\\a\\b"},
       {"UNC", u"\\\\serwer\\udzia\u0142\\katalog", u"\\\\?\\UNC\\serwer\\udzia\u0142\\katalog"},
       {"UNC with doubled separators", u"\\\\serwer\\\\udzial\\\\", u"\\\\?\\UNC\\serwer\\udzial\\"},
-      // Starts like a UNC path, and is taken for one (a server named ".").
-      {"device path", u"\\\\.\\C:\\Dane", u"\\\\?\\UNC\\.\\C:\\Dane"},
+      // The device namespace, not a server named ".".
+      {"device path", u"\\\\.\\C:\\Dane", u"\\\\?\\C:\\Dane"},
+      {"device path with doubled separators", u"\\\\.\\C:\\Dane\\\\x", u"\\\\?\\C:\\Dane\\x"},
       {"already prefixed", u"\\\\?\\C:\\a\\\\b", u"\\\\?\\C:\\a\\\\b"},
       {"already prefixed UNC", u"\\\\?\\UNC\\s\\u", u"\\\\?\\UNC\\s\\u"},
       {"relative", u"Dane\\\\pliki", u"Dane\\\\pliki"},
