@@ -1,32 +1,17 @@
 #include "bench_support.h"
-#include "resources.h"
 
 #include <psapi.h>
-#include <shlobj.h>
-#include <winternl.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
-#include "core/scan.h"
-#include "core/size_label.h"
+#include "app_harness.h"
+#include "resources.h"
 
 namespace bench {
 
 // --- time and figures ---------------------------------------------------------------------------
-
-double Now() {
-  static const double frequency = [] {
-    LARGE_INTEGER f;
-    ::QueryPerformanceFrequency(&f);
-    return static_cast<double>(f.QuadPart);
-  }();
-  LARGE_INTEGER counter;
-  ::QueryPerformanceCounter(&counter);
-  return static_cast<double>(counter.QuadPart) / frequency;
-}
 
 Stats Summarize(std::vector<double> samples) {
   Stats stats;
@@ -122,60 +107,51 @@ bool PrintTable(const std::string& title, const std::string& baselineName,
   return all;
 }
 
-Repeats ParseRepeats(int argc, char** argv, int defaultRepeats) {
-  Repeats repeats;
-  repeats.repeats = defaultRepeats;
-  for (int i = 1; i + 1 < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--repeats") repeats.repeats = std::max(1, std::atoi(argv[i + 1]));
-    if (arg == "--budget") repeats.budget = std::atof(argv[i + 1]);
-  }
-  return repeats;
+std::string Narrow(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char16_t c : text) out.push_back(c < 128 ? static_cast<char>(c) : '?');
+  return out;
 }
 
-// --- the application ----------------------------------------------------------------------------
+// --- a benchmark program ------------------------------------------------------------------------
 
-BeepLog& Beeps() {
-  static BeepLog log;
-  return log;
+BenchProgram::BenchProgram(const char* name, int argc, char** argv, int defaultRepeats)
+    : name_(name), arguments_(argv + 1, argv + argc) {
+  repeats_.repeats = std::max(1, static_cast<int>(Number("--repeats", defaultRepeats)));
+  const std::string budget = Text("--budget");
+  if (!budget.empty()) repeats_.budget = std::atof(budget.c_str());
 }
 
-std::vector<std::u16string>& Messages() {
-  static std::vector<std::u16string> messages;
-  return messages;
+BenchProgram::~BenchProgram() = default;
+
+bool BenchProgram::Flag(const char* option) const {
+  return std::find(arguments_.begin(), arguments_.end(), option) != arguments_.end();
 }
 
-std::u16string& FolderChoice() {
-  static std::u16string choice;
-  return choice;
+std::string BenchProgram::Text(const char* option) const {
+  const auto at = std::find(arguments_.begin(), arguments_.end(), option);
+  return at == arguments_.end() || at + 1 == arguments_.end() ? std::string() : *(at + 1);
 }
 
-void Pump() {
-  for (int i = 0; i < 3; ++i) ui::Application->ProcessMessages();
+std::size_t BenchProgram::Number(const char* option, std::size_t fallback) const {
+  const std::string text = Text(option);
+  return text.empty() ? fallback : std::strtoull(text.c_str(), nullptr, 10);
 }
 
-TForm1* CreateMainWindow() {
-  ui::Application->MessageBoxOverride = [](const std::u16string& text, const std::u16string&,
-                                           UINT) {
-    Messages().push_back(text);
-    return IDYES;
-  };
-  ui::Application->CreateForm(Form1);
-  Form1->Beep = [](UINT) {
-    Beeps().at = Now();
-    ++Beeps().count;
-  };
-  Form1->BrowseForFolder = [](BROWSEINFOW&) -> PIDLIST_ABSOLUTE {
-    if (FolderChoice().empty()) return nullptr;
-    return ::ILCreateFromPathW(W(FolderChoice()));
-  };
-  Form1->Show();
-  Pump();
-  if (ui::Application->Terminated()) {
+TForm1* BenchProgram::StartMainWindow() {
+  application_ = std::make_unique<ui::TApplication>();
+  application_->Initialize();
+  TForm1* form = test::StartMainWindow();
+  if (form == nullptr)
     std::printf("The application ended at start-up (another instance runs in this prefix).\n");
-    return nullptr;
-  }
-  return Form1;
+  return form;
+}
+
+int BenchProgram::Finish(bool holds) const {
+  std::printf("\n%s: %s\n", name_.c_str(), holds ? "every goal holds" : "a goal does not hold");
+  std::fflush(stdout);
+  return holds ? 0 : 1;
 }
 
 // --- the process --------------------------------------------------------------------------------
@@ -210,128 +186,6 @@ long GdiObjects(std::string* source) {
   }
   if (source != nullptr) *source = "GDI handle table (GetGuiResources answers 0 here)";
   return test::GdiObjects();
-}
-
-// --- rows ---------------------------------------------------------------------------------------
-
-std::u16string GeneratedName(std::size_t index) {
-  static constexpr std::u16string_view kStems[] = {u"scan_page_", u"report_2024_",
-                                                   u"holiday_photo_", u"invoice_q3_"};
-  static constexpr std::u16string_view kExtensions[] = {u".txt", u".jpeg", u".docx", u".pdf",
-                                                        u".html"};
-  std::u16string name(kStems[index % 4]);
-  char16_t digits[7];
-  std::size_t n = index + 1;
-  for (int i = 6; i >= 0; --i) {
-    digits[i] = static_cast<char16_t>(u'0' + n % 10);
-    n /= 10;
-  }
-  name.append(digits, 7);
-  name += kExtensions[(index / 4) % 5];
-  return name;
-}
-
-std::uint64_t GeneratedSize(std::size_t index) {
-  const std::uint64_t spread = (index * 2654435761u) % 1000;
-  switch (index % 5) {
-    case 0:
-      return 0;
-    case 1:
-      return 1 + spread;
-    case 2:
-      return (std::uint64_t{1} << 10) * (1 + spread % 900) + spread;
-    case 3:
-      return (std::uint64_t{1} << 20) * (1 + spread % 900) + spread * 1000;
-    default:
-      return (std::uint64_t{1} << 30) * (1 + spread % 20) + spread * 1000000;
-  }
-}
-
-std::u16string UserDecimalSeparator() {
-  wchar_t separator[8]{};
-  if (::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) <= 1) return u".";
-  return std::u16string(reinterpret_cast<const char16_t*>(separator));
-}
-
-std::string Narrow(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char16_t c : text) out.push_back(c < 128 ? static_cast<char>(c) : '?');
-  return out;
-}
-
-namespace {
-
-// "." and "..", then `count` generated files, as a folder's enumeration reports them.
-class GeneratedFolder final : public spisator::core::DirectoryEnumeration {
- public:
-  explicit GeneratedFolder(std::size_t count) : count_(count) {}
-  spisator::core::FindResult FindFirst(std::u16string_view,
-                                       spisator::core::DirectoryEntry& entry) override {
-    next_ = 0;
-    return FindNext(entry);
-  }
-  spisator::core::FindResult FindNext(spisator::core::DirectoryEntry& entry) override {
-    const std::size_t i = next_++;
-    if (i < 2) {
-      name_.assign(i + 1, u'.');
-      entry.attributes = spisator::core::kAttributeDirectory;
-    } else if (i - 2 < count_) {
-      name_ = GeneratedName(i - 2);
-      entry.attributes = 0x20;  // archive
-    } else {
-      return spisator::core::kNoMoreEntries;
-    }
-    entry.name = name_;
-    return spisator::core::kFoundEntry;
-  }
-  void FindClose() override {}
-
- private:
-  std::size_t count_;
-  std::size_t next_ = 0;
-  std::u16string name_;
-};
-
-// Sizes in the order the scan asks for them: once per listed file.
-class GeneratedSizes final : public spisator::core::FileSizeLookup {
- public:
-  std::uint64_t QueryFileSize(std::u16string_view) override { return GeneratedSize(asked_++); }
-
- private:
-  std::size_t asked_ = 0;
-};
-
-}  // namespace
-
-FillResult FillLikeLoad(TForm1& form, std::size_t count, std::vector<std::u16string>* rows) {
-  FillResult result;
-  GeneratedFolder folder(count);
-  GeneratedSizes sizes;
-  const double start = Now();
-  form.ScanFolder(u"C:\\generated", folder, sizes);
-  result.seconds = Now() - start;
-
-  result.rows = static_cast<std::size_t>(form.ListBox1.Items.Count());
-  std::u16string row;
-  for (std::size_t i = 0; i < result.rows; ++i) {
-    const std::u16string_view line = form.ListBox1.Items.Read(static_cast<int>(i), row);
-    result.textBytes +=
-        (line.size() + form.SizeLabels->View(static_cast<int>(i)).size()) * sizeof(char16_t);
-    if (rows != nullptr) rows->emplace_back(line);
-  }
-  return result;
-}
-
-double LoadGenerated(TForm1& form, std::size_t count, bool feedback) {
-  GeneratedFolder folder(count);
-  GeneratedSizes sizes;
-  form.LoadFeedback = feedback;
-  const double start = Now();
-  form.ListFolder(u"C:\\generated", folder, sizes);
-  const double seconds = Now() - start;
-  form.LoadFeedback = true;
-  return seconds;
 }
 
 }  // namespace bench

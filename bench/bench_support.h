@@ -1,24 +1,18 @@
-// What the benchmark programs share: the clock, min and median of repeated runs, the table they
-// print, the main window made the way the program makes it, the process's private bytes and GDI
-// objects, and a Load of a generated folder through the core's scan.
+// What the benchmark programs share: how a benchmark program starts and ends (its options, the
+// application and main window made by the program's own code, its exit status), min and median
+// of repeated runs, the table they print, and the process's private bytes and GDI objects.
 #pragma once
 
-#include <windows.h>
-
 #include <cstddef>
-#include <cstdint>
+#include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "app/form1.h"
 
 namespace bench {
 
-// --- time and figures ---------------------------------------------------------------------------
-
-// Seconds since an arbitrary start, from the performance counter.
-double Now();
+// --- figures ------------------------------------------------------------------------------------
 
 struct Stats {
   double min = 0;
@@ -50,9 +44,6 @@ struct Repeats {
   }
 };
 
-// --repeats N and --budget S from the command line.
-Repeats ParseRepeats(int argc, char** argv, int defaultRepeats);
-
 // A header line and a rule of the same width.
 void PrintHeading(const std::string& title);
 
@@ -60,72 +51,52 @@ void PrintHeading(const std::string& title);
 std::string Millis(double seconds);
 std::string MiB(double bytes);
 
-// --- the application ----------------------------------------------------------------------------
+// Narrow text of a UTF-16 text made of ASCII.
+std::string Narrow(std::u16string_view text);
 
-// The number of times Form1->Beep was called and the time of the last call.
-struct BeepLog {
-  int count = 0;
-  double at = 0;
+// --- a benchmark program ------------------------------------------------------------------------
+
+// How each benchmark's main begins and ends: `--repeats N` and `--budget S` (and whatever else
+// the program asks for) read from the command line; the application and its main window made by
+// the program's own code (test::StartMainWindow) when asked for; and the exit status that
+// scripts/bench.sh reads: 0 when every goal holds, 1 when one does not, 2 when the benchmark
+// could not run.
+class BenchProgram {
+ public:
+  BenchProgram(const char* name, int argc, char** argv, int defaultRepeats);
+  ~BenchProgram();
+  BenchProgram(const BenchProgram&) = delete;
+  BenchProgram& operator=(const BenchProgram&) = delete;
+
+  const Repeats& repeats() const { return repeats_; }
+  bool Flag(const char* option) const;
+  std::size_t Number(const char* option, std::size_t fallback) const;
+  std::string Text(const char* option) const;
+  const std::vector<std::string>& Arguments() const { return arguments_; }
+
+  // The application and Form1, shown; nullptr (said on the output) when the application ended
+  // during start-up because another instance runs in this Wine prefix.
+  TForm1* StartMainWindow();
+
+  // Prints "<name>: every goal holds" or "... a goal does not hold"; the exit status for it.
+  int Finish(bool holds) const;
+  static constexpr int kCouldNotRun = 2;
+
+ private:
+  std::string name_;
+  std::vector<std::string> arguments_;
+  Repeats repeats_;
+  std::unique_ptr<ui::TApplication> application_;
 };
-BeepLog& Beeps();
-// The texts of the message boxes the program asked to show (each answered with Yes).
-std::vector<std::u16string>& Messages();
-
-// Answers every message box with Yes, creates and shows the main window with the program's own
-// code; only the folder dialog (it returns `FolderChoice()`) and the beep (it is counted) are
-// stood in for. Returns nullptr when the application ended during start-up.
-TForm1* CreateMainWindow();
-std::u16string& FolderChoice();
-
-// Lets the window handle what is queued.
-void Pump();
 
 // --- the process --------------------------------------------------------------------------------
 
-// PROCESS_MEMORY_COUNTERS_EX::PrivateUsage; where the system leaves it 0 (Wine), PagefileUsage,
-// which Windows reports as the same commit charge and Wine as the process's anonymous memory.
+// Private memory in bytes (test::PrivateBytes) and where the figure comes from.
 std::size_t PrivateBytes();
 const char* PrivateBytesSource();
 
 // GDI objects of the process: GetGuiResources where the system has it; where it answers 0 (Wine),
 // the used entries of the process's GDI handle table. `source` names where the figure came from.
 long GdiObjects(std::string* source = nullptr);
-
-// --- rows ---------------------------------------------------------------------------------------
-
-// The name of generated entry `index` (from 0): 21 to 26 code units, of four stems and five
-// extensions, like the names of a folder of documents and pictures.
-std::u16string GeneratedName(std::size_t index);
-
-// The size of generated entry `index`: every size class in turn (none, B, KB, MB, GB).
-std::uint64_t GeneratedSize(std::size_t index);
-
-struct FillResult {
-  double seconds = 0;         // BeginUpdate to EndUpdate
-  std::size_t rows = 0;       // rows added
-  std::size_t textBytes = 0;  // UTF-16 code units of every row and label, times 2
-};
-
-// Lists a generated folder of `count` files through the program's own TForm1::ScanFolder (the
-// form's options, the core's scan, the program's sink, redraw off), over an in-memory enumeration
-// and size lookup instead of the file system. The list must be empty, as Load leaves it before the
-// scan. When `rows` is given, every line is kept there too (read after the timed part).
-FillResult FillLikeLoad(TForm1& form, std::size_t count,
-                        std::vector<std::u16string>* rows = nullptr);
-
-// The whole Load of the same generated folder through TForm1::ListFolder (list emptied, scan,
-// label, beep), with the Load's feedback (wait cursor, liveness, progress, Esc) on or off.
-// Returns its seconds.
-double LoadGenerated(TForm1& form, std::size_t count, bool feedback);
-
-// The user's decimal separator, as the program reads it.
-std::u16string UserDecimalSeparator();
-
-// Narrow text of a UTF-16 text made of ASCII.
-std::string Narrow(std::u16string_view text);
-
-inline const wchar_t* W(const std::u16string& s) {
-  return reinterpret_cast<const wchar_t*>(s.c_str());
-}
 
 }  // namespace bench

@@ -14,13 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "app_harness.h"
 #include "bench_support.h"
+#include "clipboard.h"
+#include "clock.h"
+#include "generated_folder.h"
 #include "core/join.h"
 
 namespace {
 
 using bench::Millis;
-using bench::Now;
+using test::Now;
 
 // --- the baseline -------------------------------------------------------------------------------
 
@@ -38,84 +42,44 @@ std::u16string BuildText(const std::vector<std::u16string>& rows, std::u16string
   return text;
 }
 
-bool PutOnClipboard(const std::u16string& text, HWND owner) {
-  const std::size_t bytes = (text.size() + 1) * sizeof(char16_t);
-  HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
-  if (memory == nullptr) return false;
-  std::memcpy(::GlobalLock(memory), text.c_str(), bytes);
-  ::GlobalUnlock(memory);
-  if (!::OpenClipboard(owner)) {
-    ::GlobalFree(memory);
-    return false;
-  }
-  ::EmptyClipboard();
-  const bool placed = ::SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
-  ::CloseClipboard();
-  if (!placed) ::GlobalFree(memory);
-  return placed;
-}
-
 double Baseline(const std::vector<std::u16string>& rows, std::u16string_view between,
                 std::u16string_view after, HWND owner) {
   const double start = Now();
   const std::u16string text = BuildText(rows, between, after);
-  if (!PutOnClipboard(text, owner)) std::printf("baseline: the clipboard refused the text\n");
+  if (!test::PutOnClipboard(text, owner)) std::printf("baseline: the clipboard refused the text\n");
   return Now() - start;
 }
 
 // --- checking the clipboard ---------------------------------------------------------------------
 
-// Length, and the first, a middle and the last 256 code units.
+// The whole text, read back as another program reads it.
 bool ClipboardHolds(const std::u16string& expected) {
-  if (!::OpenClipboard(nullptr)) return false;
-  bool same = false;
-  if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
-    const std::size_t units = ::GlobalSize(data) / sizeof(char16_t);
-    if (const auto* text = static_cast<const char16_t*>(::GlobalLock(data))) {
-      std::size_t length = 0;
-      while (length < units && text[length] != u'\0') ++length;
-      const std::u16string_view got(text, length);
-      const std::size_t n = std::min<std::size_t>(256, expected.size());
-      const std::size_t middle = expected.size() / 2;
-      same =
-          got.size() == expected.size() && got.substr(0, n) == expected.substr(0, n) &&
-          got.substr(middle, n / 2) == std::u16string_view(expected).substr(middle, n / 2) &&
-          got.substr(got.size() - n) == std::u16string_view(expected).substr(expected.size() - n);
-      ::GlobalUnlock(data);
-    }
-  }
-  ::CloseClipboard();
-  return same;
+  const test::ClipboardText got = test::ReadClipboard();
+  return got.present && got.text == expected;
 }
 
 // Lets the system's clipboard machinery (in Wine, the X selection owner) settle between runs.
 void Settle() {
-  bench::Pump();
+  test::Pump();
   ::Sleep(300);
-  bench::Pump();
+  test::Pump();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::size_t count = 1000000;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--rows" && i + 1 < argc) count = std::strtoull(argv[++i], nullptr, 10);
-  }
-  const bench::Repeats repeats = bench::ParseRepeats(argc, argv, 5);
-
-  ui::TApplication application;
-  application.Initialize();
-  TForm1* form = bench::CreateMainWindow();
-  if (form == nullptr) return 1;
+  bench::BenchProgram run("clipboard_bench", argc, argv, 5);
+  const std::size_t count = run.Number("--rows", 1000000);
+  const bench::Repeats& repeats = run.repeats();
+  TForm1* form = run.StartMainWindow();
+  if (form == nullptr) return bench::BenchProgram::kCouldNotRun;
 
   bench::PrintHeading("\"Do schowka\" and \"Jako linię\" on " + std::to_string(count) + " rows");
   form->CheckBox1.SetChecked(false);
   std::vector<std::u16string> rows;
   rows.reserve(count);
   const bench::FillResult fill = bench::FillLikeLoad(*form, count, &rows);
-  bench::Pump();
+  test::Pump();
   std::size_t rowUnits = 0;
   for (const std::u16string& row : rows) rowUnits += row.size();
   std::printf(
@@ -147,12 +111,12 @@ int main(int argc, char** argv) {
       linesBase.push_back(Baseline(rows, {}, u"\r\n", owner));
       verified = ClipboardHolds(lines) && verified;
       Settle();
-      const int before = bench::Beeps().count;
+      const int before = test::Beeps();
       const double start = Now();
       form->Button2.Click();
       linesProgram.push_back(Now() - start);
       linesSpent += linesProgram.back();
-      beeps += bench::Beeps().count - before;
+      beeps += test::Beeps() - before;
       verified = ClipboardHolds(lines) && verified;
     }
     if (joinedRun) {
@@ -160,12 +124,12 @@ int main(int argc, char** argv) {
       joinedBase.push_back(Baseline(rows, separator, {}, owner));
       verified = ClipboardHolds(joined) && verified;
       Settle();
-      const int before = bench::Beeps().count;
+      const int before = test::Beeps();
       const double start = Now();
       form->Button3.Click();
       joinedProgram.push_back(Now() - start);
       joinedSpent += joinedProgram.back();
-      beeps += bench::Beeps().count - before;
+      beeps += test::Beeps() - before;
       verified = ClipboardHolds(joined) && verified;
     }
   }
@@ -175,10 +139,10 @@ int main(int argc, char** argv) {
       "the same text from a std::vector of the rows, GlobalAlloc, one Open/Empty/Set/Close",
       {{"Do schowka (Button2)", linesProgram, linesBase, 1.5},
        {"Jako linię (Button3, \", \")", joinedProgram, joinedBase, 1.5}});
-  std::printf("Clipboard read back after every run (length, start, middle, end): %s\n",
+  std::printf("Clipboard read back whole after every run: %s\n",
               verified ? "matches" : "DOES NOT MATCH");
   std::printf("Beeps: %d of %zu; message boxes: %zu\n", beeps,
-              linesProgram.size() + joinedProgram.size(), bench::Messages().size());
+              linesProgram.size() + joinedProgram.size(), test::MessageBoxes().shown.size());
 
   // Where the time of the program's export goes: each part alone, over the first rows (all of
   // them would take as long as the export), per row and projected to every row.
@@ -234,8 +198,5 @@ int main(int argc, char** argv) {
               Millis(median3([&] { form->ClipboardObj->Clear(); })).c_str());
   std::printf("  (checksum %zu)\n", sink % 10);
 
-  std::printf("\nclipboard_bench: %s\n",
-              holds && verified ? "every goal holds" : "a goal does not hold");
-  std::fflush(stdout);
-  return 0;
+  return run.Finish(holds && verified);
 }

@@ -17,82 +17,62 @@
 #include <string>
 #include <vector>
 
+#include "app_harness.h"
 #include "bench_support.h"
+#include "bitmap.h"
+#include "clock.h"
+#include "generated_folder.h"
 #include "core/highlight.h"
 #include "core/size_label.h"
+#include "ui/handle.h"
+#include "ui/text_convert.h"
 
 namespace {
 
 using bench::Millis;
-using bench::Now;
+using test::Now;
 
 constexpr int kRows = 12;
 constexpr int kHighlight = 3;  // "Wyróżnij  pliki w MB"
 
-struct Screen {
-  HDC dc = nullptr;
-  HBITMAP bitmap = nullptr;
-  HGDIOBJ original = nullptr;
-  std::uint32_t* pixels = nullptr;
-  int width = 0;
-  int height = 0;
-  int rowHeight = 0;
+// A screen of kRows rows, painted into a DIB.
+class Screen {
+ public:
+  Screen(int width, int rowHeight) : bitmap_(width, rowHeight * kRows), rowHeight_(rowHeight) {}
 
-  RECT Row(int i) const { return RECT{0, i * rowHeight, width, (i + 1) * rowHeight}; }
-  void Clear() const {
-    for (int i = 0; i < width * height; ++i) pixels[i] = 0x00808080;
-  }
+  HDC Dc() const { return bitmap_.Dc(); }
+  int Width() const { return bitmap_.Width(); }
+  RECT Row(int i) const { return RECT{0, i * rowHeight_, Width(), (i + 1) * rowHeight_}; }
+  void Clear() { bitmap_.Fill(RGB(128, 128, 128)); }
   // Pixels near the badge green (0, 220, 0) and the highlight red (220, 0, 0).
   void CountColours(int& green, int& red) const {
     green = red = 0;
-    for (int i = 0; i < width * height; ++i) {
-      const int b = static_cast<int>(pixels[i] & 0xFF);
-      const int g = static_cast<int>((pixels[i] >> 8) & 0xFF);
-      const int r = static_cast<int>((pixels[i] >> 16) & 0xFF);
-      if (g > 150 && r < 90 && b < 90) ++green;
-      if (r > 150 && g < 90 && b < 90) ++red;
-    }
+    for (int y = 0; y < bitmap_.Height(); ++y)
+      for (int x = 0; x < bitmap_.Width(); ++x) {
+        const COLORREF pixel = bitmap_.At(x, y);
+        const int r = GetRValue(pixel), g = GetGValue(pixel), b = GetBValue(pixel);
+        if (g > 150 && r < 90 && b < 90) ++green;
+        if (r > 150 && g < 90 && b < 90) ++red;
+      }
   }
+
+ private:
+  test::Bitmap bitmap_;
+  int rowHeight_;
 };
-
-Screen MakeScreen(int width, int rowHeight) {
-  Screen screen;
-  screen.width = width;
-  screen.rowHeight = rowHeight;
-  screen.height = rowHeight * kRows;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -screen.height;  // top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  screen.dc = ::CreateCompatibleDC(nullptr);
-  void* bits = nullptr;
-  screen.bitmap = ::CreateDIBSection(screen.dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  screen.pixels = static_cast<std::uint32_t*>(bits);
-  screen.original = ::SelectObject(screen.dc, screen.bitmap);
-  return screen;
-}
-
-void FreeScreen(Screen& screen) {
-  ::SelectObject(screen.dc, screen.original);
-  ::DeleteObject(screen.bitmap);
-  ::DeleteDC(screen.dc);
-}
 
 void ProgramScreen(TForm1& form, const Screen& screen) {
   for (int i = 0; i < kRows; ++i) {
     const RECT r = screen.Row(i);
-    form.ListBox1.PaintItem(screen.dc, i, ui::TRect{r.left, r.top, r.right, r.bottom}, 0);
+    form.ListBox1.PaintItem(screen.Dc(), i, ui::TRect{r.left, r.top, r.right, r.bottom}, 0);
   }
 }
 
 // The plain way: two fonts and a brush made once, the texts in memory.
 struct Plain {
-  HFONT bold = nullptr;
-  HFONT small = nullptr;
-  HBRUSH background = nullptr;
+  ui::UniqueFont bold;
+  ui::UniqueFont small;
+  ui::UniqueBrush background;
   std::vector<std::u16string> lines;
   std::vector<std::u16string> labels;
   std::vector<COLORREF> labelColours;
@@ -102,51 +82,45 @@ struct Plain {
 };
 
 void PlainScreen(const Plain& plain, const Screen& screen) {
-  HDC dc = screen.dc;
-  const HGDIOBJ font = ::SelectObject(dc, plain.bold);
+  HDC dc = screen.Dc();
+  const HGDIOBJ font = ::SelectObject(dc, plain.bold.get());
   ::SetBkMode(dc, TRANSPARENT);
   for (int i = 0; i < kRows; ++i) {
     const RECT row = screen.Row(i);
-    ::FillRect(dc, &row, plain.background);
-    ::SelectObject(dc, plain.bold);
+    ::FillRect(dc, &row, plain.background.get());
+    ::SelectObject(dc, plain.bold.get());
     ::SetTextColor(dc, RGB(0, 0, 0));
     RECT line{row.left + plain.Px(10), row.top + plain.Px(8), row.right - plain.Px(83), row.bottom};
     const std::u16string& text = plain.lines[static_cast<std::size_t>(i)];
-    ::DrawTextW(dc, bench::W(text), static_cast<int>(text.size()), &line,
+    ::DrawTextW(dc, ui::Wide(text), static_cast<int>(text.size()), &line,
                 DT_SINGLELINE | DT_NOPREFIX);
-    ::SelectObject(dc, plain.small);
+    ::SelectObject(dc, plain.small.get());
     ::SetTextColor(dc, plain.labelColours[static_cast<std::size_t>(i)]);
     RECT badge{row.right - plain.Px(80), row.top + plain.Px(9), row.right, row.bottom};
     const std::u16string& label = plain.labels[static_cast<std::size_t>(i)];
-    ::DrawTextW(dc, bench::W(label), static_cast<int>(label.size()), &badge,
+    ::DrawTextW(dc, ui::Wide(label), static_cast<int>(label.size()), &badge,
                 DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
   }
   ::SelectObject(dc, font);
 }
 
-HFONT MakeFont(int height) {
+ui::UniqueFont MakeFont(int height) {
   LOGFONTW lf{};
   lf.lfHeight = height;
   lf.lfWeight = FW_BOLD;
   lf.lfCharSet = DEFAULT_CHARSET;
   std::wcscpy(lf.lfFaceName, L"Tahoma");
-  return ::CreateFontIndirectW(&lf);
+  return ui::UniqueFont(::CreateFontIndirectW(&lf));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int screens = 2000;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--screens" && i + 1 < argc) screens = std::atoi(argv[++i]);
-  }
-  const bench::Repeats repeats = bench::ParseRepeats(argc, argv, 5);
-
-  ui::TApplication application;
-  application.Initialize();
-  TForm1* form = bench::CreateMainWindow();
-  if (form == nullptr) return 1;
+  bench::BenchProgram run("paint_bench", argc, argv, 5);
+  const int screens = static_cast<int>(run.Number("--screens", 2000));
+  const bench::Repeats& repeats = run.repeats();
+  TForm1* form = run.StartMainWindow();
+  if (form == nullptr) return bench::BenchProgram::kCouldNotRun;
 
   bench::PrintHeading("Painting a screen of " + std::to_string(kRows) + " rows into a memory DIB");
 
@@ -166,7 +140,7 @@ int main(int argc, char** argv) {
   form->ListBox1.Items.Clear();
   form->SizeLabels->Clear();
   Plain plain;
-  const std::u16string separator = bench::UserDecimalSeparator();
+  const std::u16string separator = TForm1::UserDecimalSeparator();
   for (int i = 0; i < kRows; ++i) {
     const auto index = static_cast<std::size_t>(i);
     const std::u16string line = bench::GeneratedName(index);
@@ -180,7 +154,7 @@ int main(int argc, char** argv) {
         spisator::core::MatchesHighlight(label, kHighlight) ? RGB(220, 0, 0) : RGB(0, 220, 0));
   }
   form->ComboBox1.SetItemIndex(kHighlight);
-  bench::Pump();
+  test::Pump();
 
   HWND list = form->ListBox1.Handle();
   RECT client;
@@ -190,9 +164,9 @@ int main(int argc, char** argv) {
   if (plain.dpi == 0) plain.dpi = 96;
   plain.bold = MakeFont(::MulDiv(-11, plain.dpi, 96));
   plain.small = MakeFont(-::MulDiv(7, plain.dpi, 72));
-  plain.background = ::CreateSolidBrush(::GetSysColor(COLOR_WINDOW));
-  Screen screen = MakeScreen(client.right - client.left, rowHeight);
-  std::printf("Rows of %d x %d pixels at %d DPI; labels:", screen.width, rowHeight, plain.dpi);
+  plain.background.reset(::CreateSolidBrush(::GetSysColor(COLOR_WINDOW)));
+  Screen screen(client.right - client.left, rowHeight);
+  std::printf("Rows of %d x %d pixels at %d DPI; labels:", screen.Width(), rowHeight, plain.dpi);
   for (const std::u16string& label : plain.labels) std::printf(" %s", bench::Narrow(label).c_str());
   std::printf("\n");
 
@@ -260,7 +234,7 @@ int main(int argc, char** argv) {
   };
   std::u16string buffer;
   std::size_t sum = 0;
-  HDC dc = screen.dc;
+  HDC dc = screen.Dc();
   const RECT row0 = screen.Row(0);
   // The same message to list boxes of our own: one bare, one with a do-nothing subclass.
   const auto makeList = [] {
@@ -312,34 +286,35 @@ int main(int argc, char** argv) {
          sum += reinterpret_cast<std::uintptr_t>(form->Fonts().Get(font, plain.dpi)) & 1;
        })},
       {"SelectObject x 2 (bold, small)", perScreen([&](int) {
-         ::SelectObject(dc, plain.small);
-         ::SelectObject(dc, plain.bold);
+         ::SelectObject(dc, plain.small.get());
+         ::SelectObject(dc, plain.bold.get());
        })},
       {"ExtTextOutW ETO_OPAQUE, no text (the fill)", perScreen([&](int) {
          ::SetBkColor(dc, RGB(255, 255, 255));
          ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &row0, nullptr, 0, nullptr);
        })},
-      {"FillRect with a brush", perScreen([&](int) { ::FillRect(dc, &row0, plain.background); })},
+      {"FillRect with a brush",
+       perScreen([&](int) { ::FillRect(dc, &row0, plain.background.get()); })},
       {"ExtTextOutW line, ETO_CLIPPED|ETO_OPAQUE", perScreen([&](int i) {
-         ::SelectObject(dc, plain.bold);
+         ::SelectObject(dc, plain.bold.get());
          const std::u16string& text = plain.lines[static_cast<std::size_t>(i)];
          RECT r = row0;
          r.right -= 83;
-         ::ExtTextOutW(dc, 10, 8, ETO_CLIPPED | ETO_OPAQUE, &r, bench::W(text),
+         ::ExtTextOutW(dc, 10, 8, ETO_CLIPPED | ETO_OPAQUE, &r, ui::Wide(text),
                        static_cast<UINT>(text.size()), nullptr);
        })},
       {"DrawTextW line", perScreen([&](int i) {
-         ::SelectObject(dc, plain.bold);
+         ::SelectObject(dc, plain.bold.get());
          const std::u16string& text = plain.lines[static_cast<std::size_t>(i)];
          RECT r{10, 8, row0.right - 83, row0.bottom};
-         ::DrawTextW(dc, bench::W(text), static_cast<int>(text.size()), &r,
+         ::DrawTextW(dc, ui::Wide(text), static_cast<int>(text.size()), &r,
                      DT_SINGLELINE | DT_NOPREFIX);
        })},
       {"ExtTextOutW label, opaque cells", perScreen([&](int i) {
-         ::SelectObject(dc, plain.small);
+         ::SelectObject(dc, plain.small.get());
          ::SetBkMode(dc, OPAQUE);
          const std::u16string& text = plain.labels[static_cast<std::size_t>(i)];
-         ::ExtTextOutW(dc, row0.right - 80, 9, 0, nullptr, bench::W(text),
+         ::ExtTextOutW(dc, row0.right - 80, 9, 0, nullptr, ui::Wide(text),
                        static_cast<UINT>(text.size()), nullptr);
          ::SetBkMode(dc, TRANSPARENT);
        })},
@@ -356,13 +331,5 @@ int main(int argc, char** argv) {
     std::printf("  %-58s %10s\n", name, Millis(seconds).c_str());
   std::printf("  (checksum %zu)\n", sum % 10);
 
-  FreeScreen(screen);
-  ::DeleteObject(plain.bold);
-  ::DeleteObject(plain.small);
-  ::DeleteObject(plain.background);
-  std::printf("\npaint_bench: %s\n", holds && painted && gdiAfter == gdiBefore
-                                         ? "every goal holds"
-                                         : "a goal does not hold");
-  std::fflush(stdout);
-  return 0;
+  return run.Finish(holds && painted && gdiAfter == gdiBefore);
 }

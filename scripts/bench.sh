@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the Windows configuration and runs the benchmark programs under Wine on a virtual display,
 # in a Wine prefix of their own. Each program measures the program's way and a bare baseline side
-# by side in the same run and prints the figures, the ratios and whether each goal holds.
+# by side in the same run, prints the figures, the ratios and whether each goal holds, and says
+# by its exit status whether all of them do. The script fails when one benchmark does not hold.
 #
 #   scripts/bench.sh [load_bench] [clipboard_bench] [paint_bench]    (all three by default)
 #   SPISATOR_BENCH_TIMEOUT=s   time limit of one benchmark (default 3600)
+#   SPISATOR_BENCH_ARGS="..."  options given to every benchmark (--repeats N, --budget S, ...)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +18,7 @@ trap 'spisator_wine_cleanup; rm -rf "$work"' EXIT
 benches=("$@")
 ((${#benches[@]})) || benches=(load_bench clipboard_bench paint_bench)
 limit=${SPISATOR_BENCH_TIMEOUT:-3600}
+read -r -a SPISATOR_BENCH_ARGS <<<"${SPISATOR_BENCH_ARGS:-}"
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$(nproc)"
@@ -48,14 +51,18 @@ for bench in "${benches[@]}"; do
   echo
   echo "################ $bench"
   start=$SECONDS
-  log="$work/$bench.log"
   rc=0
-  timeout --kill-after=10 "$limit" wine "$exe" 2>&1 | tee "$log" || rc=$?
-  # Wine's own diagnostics go to the same stream; the program's verdict is its last line.
-  verdict=$(grep -a "^$bench: " "$log" | tail -n 1 || true)
-  [[ -n "$verdict" ]] || verdict="$bench: did not finish (exit status $rc)"
+  timeout --kill-after=10 "$limit" wine "$exe" "${SPISATOR_BENCH_ARGS[@]}" || rc=$?
+  # The program's exit status is its verdict: 0 every goal holds, 1 a goal does not, 2 it could
+  # not run; timeout gives 124 (137 once it had to kill).
+  case $rc in
+    0) verdict="every goal holds" ;;
+    1) verdict="a goal does not hold" ;;
+    124 | 137) verdict="did not finish within $limit s" ;;
+    *) verdict="could not run (exit status $rc)" ;;
+  esac
   ((rc == 0)) || status=1
-  summary+=("$verdict ($((SECONDS - start)) s)")
+  summary+=("$bench: $verdict ($((SECONDS - start)) s)")
   # Let the prefix's processes end before the next program takes the single-instance marker.
   timeout 60 wineserver -w || true
 done

@@ -79,6 +79,8 @@ class TForm1 final : public ui::TForm {
                                          spisator::core::FileSizeLookup& sizes,
                                          spisator::core::ScanObserver* observer = nullptr);
   static std::uint64_t QueryFileSize(const std::u16string& path);
+  // The user's decimal separator (LOCALE_SDECIMAL), read at every scan; "." where none is set.
+  static std::u16string UserDecimalSeparator();
   // The size that a file's attributes give: its own, or for a link its target's, read through
   // the link; 0 for a directory. `path` is in the form the file APIs take at any length.
   static std::uint64_t SizeFromAttributes(const std::u16string& path,

@@ -87,13 +87,13 @@ class ListAndLabels final : public spisator::core::RowSink {
   int reserved_ = 0;
 };
 
-std::u16string UserDecimalSeparator() {
+}  // namespace
+
+std::u16string TForm1::UserDecimalSeparator() {
   wchar_t separator[8]{};
   if (::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) <= 1) return u".";
   return ui::FromWide(separator);
 }
-
-}  // namespace
 
 void TForm1::ListFolder(const std::u16string& path) {
   FileSystemEnumeration enumeration;

@@ -1,0 +1,30 @@
+// What the Load benchmarks measure around ListBox1: the rows it paints, the same lines added to a
+// bare list box of the same kind (the baseline of a fill), and an empty list to start from.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "app/form1.h"
+
+namespace bench {
+
+// Counts every row ListBox1 paints from now on, in PaintedRows().
+void CountPaintedRows(TForm1& form);
+int& PaintedRows();
+
+// The list box alone: the same lines added to a hidden list box of the same kind, redraw off,
+// its storage reserved in the program's doubling steps. (One LB_INITSTORAGE for every row is no
+// better than none under Wine: a million rows take 18 s either way, against under 1 s in steps.)
+struct BareListRun {
+  double seconds = 0;
+  std::size_t growth = 0;  // private bytes
+};
+BareListRun BareListBox(const std::vector<std::u16string>& lines);
+
+// An empty list and a new SizeLabels (Clear keeps its buffers), so that what the next fill
+// takes shows in the private bytes.
+void EmptyList(TForm1& form);
+
+}  // namespace bench
