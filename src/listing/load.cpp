@@ -4,6 +4,7 @@
 #include "app/form1.h"
 #include "listing/load_run.h"
 #include "core/long_path.h"
+#include "core/text.h"
 #include "ui/handle.h"
 #include "ui/text_convert.h"
 
@@ -28,7 +29,10 @@ std::u16string SystemErrorText(std::uint32_t error) {
   while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' ' ||
                            text.back() == u'.'))
     text.pop_back();
-  if (text.empty()) text = u"błąd systemu " + ui::FromWide(std::to_wstring(error).c_str());
+  if (text.empty()) {
+    text = u"błąd systemu ";
+    spisator::core::AppendDecimal(text, error);
+  }
   return text + u'.';
 }
 

@@ -1,5 +1,7 @@
 #include "listing/load_run.h"
 
+#include "core/text.h"
+
 TForm1::LoadRun::LoadRun(TForm1& form, const std::u16string& path, bool feedback, bool& closeAsked)
     : form_(form), path_(path), feedback_(feedback), closeAsked_(closeAsked) {
   form_.load_ = this;
@@ -57,7 +59,11 @@ bool TForm1::LoadRun::EscapePressed() {
 }
 
 void TForm1::LoadRun::ShowProgress(std::uint64_t entriesRead) {
-  if (!taskbar_) ShowTaskbarProgress();
+  // One try a Load: where the system has no task-bar object, asking again costs every refresh.
+  if (!taskbarTried_) {
+    taskbarTried_ = true;
+    ShowTaskbarProgress();
+  }
   form_.Label1.SetCaption(LoadProgressText(path_, entriesRead));
   // Only the label is painted now; the rest of the window waits for the end of the Load.
   ::UpdateWindow(form_.Label1.Handle());
@@ -81,10 +87,7 @@ namespace {
 // text writes them: 1234, 12 345, 1 234 567.
 std::u16string GroupedCount(std::uint64_t count) {
   std::u16string digits;
-  do {
-    digits.insert(digits.begin(), static_cast<char16_t>(u'0' + count % 10));
-    count /= 10;
-  } while (count != 0);
+  spisator::core::AppendDecimal(digits, count);
   if (digits.size() < 5) return digits;
   std::u16string grouped;
   for (std::size_t i = 0; i < digits.size(); ++i) {

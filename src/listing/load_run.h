@@ -53,6 +53,7 @@ class TForm1::LoadRun final : public spisator::core::ScanObserver {
   HCURSOR waitCursor_ = nullptr;
   HCURSOR previousCursor_ = nullptr;
   ui::UniqueCom<ITaskbarList3> taskbar_;
+  bool taskbarTried_ = false;
   ULONGLONG nextAnswer_ = 0;
   ULONGLONG nextProgress_ = 0;
   bool& closeAsked_;

@@ -19,6 +19,7 @@
 #include "child_process.h"
 #include "log_pixels.h"
 #include "temp_folder.h"
+#include "ui/handle.h"
 #include "ui/hint_controller.h"
 #include "view/hint_window.h"
 #include "ui/text_convert.h"
@@ -27,21 +28,25 @@ namespace {
 
 constexpr COLORREF kHintBackground = RGB(255, 255, 225);
 
-// Width of `text` in Tahoma 12 pt bold as a label measures it (accelerator marks handled).
-int TextWidth(const std::u16string& text, UINT format = 0) {
-  HDC screen = ::GetDC(nullptr);
+// Tahoma 12 pt bold at the DPI of `dc`: the font of the labels and of the hint.
+ui::UniqueFont TahomaBold12(HDC dc) {
   LOGFONTW lf{};
-  lf.lfHeight = -::MulDiv(12, ::GetDeviceCaps(screen, LOGPIXELSY), 72);
+  lf.lfHeight = -::MulDiv(12, ::GetDeviceCaps(dc, LOGPIXELSY), 72);
   lf.lfWeight = FW_BOLD;
   lf.lfCharSet = DEFAULT_CHARSET;
   ::lstrcpyW(lf.lfFaceName, L"Tahoma");
-  HFONT font = ::CreateFontIndirectW(&lf);
-  HGDIOBJ old = ::SelectObject(screen, font);
+  return ui::UniqueFont(::CreateFontIndirectW(&lf));
+}
+
+// Width of `text` in Tahoma 12 pt bold as a label measures it (accelerator marks handled).
+int TextWidth(const std::u16string& text, UINT format = 0) {
+  HDC screen = ::GetDC(nullptr);
+  const ui::UniqueFont font = TahomaBold12(screen);
+  HGDIOBJ old = ::SelectObject(screen, font.get());
   RECT r{0, 0, 0, 0};
   ::DrawTextW(screen, ui::Wide(text), static_cast<int>(text.size()), &r,
               DT_CALCRECT | DT_EXPANDTABS | format);
   ::SelectObject(screen, old);
-  ::DeleteObject(font);
   ::ReleaseDC(nullptr, screen);
   return r.right - r.left;
 }
@@ -410,19 +415,13 @@ std::unique_ptr<test::Bitmap> DrawnLikeTheHint(const std::u16string& text, SIZE 
   auto bitmap = std::make_unique<test::Bitmap>(size.cx, size.cy);
   bitmap->Fill(kHintBackground);
   HDC dc = bitmap->Dc();
-  LOGFONTW lf{};
-  lf.lfHeight = -::MulDiv(12, ::GetDeviceCaps(dc, LOGPIXELSY), 72);
-  lf.lfWeight = FW_BOLD;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  ::lstrcpyW(lf.lfFaceName, L"Tahoma");
-  HFONT font = ::CreateFontIndirectW(&lf);
-  HGDIOBJ old = ::SelectObject(dc, font);
+  const ui::UniqueFont font = TahomaBold12(dc);
+  HGDIOBJ old = ::SelectObject(dc, font.get());
   ::SetBkMode(dc, TRANSPARENT);
   ::SetTextColor(dc, RGB(0, 0, 0));
   RECT r{10, 5, size.cx, size.cy};
   ::DrawTextW(dc, ui::Wide(text), static_cast<int>(text.size()), &r, DT_NOPREFIX);
   ::SelectObject(dc, old);
-  ::DeleteObject(font);
   return bitmap;
 }
 
