@@ -23,6 +23,16 @@ void Pump() {
   for (int i = 0; i < 3; ++i) ui::Application->ProcessMessages();
 }
 
+bool WaitForLoad(TForm1& form, DWORD timeoutMs) {
+  const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+  while (form.Loading() && ::GetTickCount64() < deadline) {
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    ui::Application->ProcessMessages();
+  }
+  Pump();
+  return !form.Loading();
+}
+
 TForm1* StartMainWindow() {
   ui::Application->MessageBoxOverride = [](const std::u16string& text,
                                            const std::u16string& caption, UINT flags) {

@@ -38,4 +38,8 @@ TForm1* StartMainWindow();
 // Lets the window handle what is queued.
 void Pump();
 
+// Lets the window handle its messages until the running Load has ended, at most `timeoutMs`
+// milliseconds; true when no Load runs any more. What the end of the Load queued is handled too.
+bool WaitForLoad(TForm1& form, DWORD timeoutMs = 120000);
+
 }  // namespace test

@@ -87,6 +87,7 @@ TEST_F(ExportTest, JoinUsesTheLiveSeparatorNotThePrefixOfTheListing) {
     return ::ILCreateFromPathW(ui::Wide(folder.Path()));
   };
   form_.Button1.Click();
+  ASSERT_TRUE(test::WaitForLoad(form_));
   form_.BrowseForFolder = [](BROWSEINFOW& info) { return ::SHBrowseForFolderW(&info); };
   ASSERT_EQ(form_.ListBox1.Items.Count(), 2);
 

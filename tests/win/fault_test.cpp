@@ -51,6 +51,7 @@ class FaultTest : public testing::Test {
   void ListFiles() {
     form_.CheckBox1.SetChecked(false);
     form_.Button1.Click();
+    ASSERT_TRUE(test::WaitForLoad(form_));
     ASSERT_EQ(form_.ListBox1.Items.Count(), form_.SizeLabels->Count());
   }
 
@@ -286,6 +287,7 @@ TEST_F(FaultTest, HundredLoadsOfTenThousandFilesLeaveNothingBehind) {
 
   for (int load = 1; load < 100; ++load) {
     form_.Button1.Click();
+    ASSERT_TRUE(test::WaitForLoad(form_));
     ::UpdateWindow(form_.ListBox1.Handle());
   }
   test::Pump();

@@ -338,6 +338,7 @@ TEST_F(FormTest, ALongPathInTheLabelStaysBeneathTheBevelAndTheMemo) {
     return ::ILCreateFromPathW(ui::Wide(folder));
   };
   form_.Button1.Click();
+  ASSERT_TRUE(test::WaitForLoad(form_));
   form_.BrowseForFolder = dialog;
   ASSERT_EQ(form_.Label1.Caption(), folder);
   const RECT label = ClientRectIn(form_.Handle(), form_.Label1.Handle());

@@ -73,6 +73,7 @@ class LoadTest : public testing::Test {
   void Load(const std::u16string& path) {
     choice_ = path;
     form_.Button1.Click();
+    ASSERT_TRUE(test::WaitForLoad(form_));
   }
 
   // The rows with their labels, sorted by line: the file system decides the order of a listing.
@@ -134,6 +135,7 @@ TEST_F(LoadTest, CancelOrAFolderWithoutPathChangesNothing) {
     return computer;
   };
   form_.Button1.Click();
+  ASSERT_TRUE(test::WaitForLoad(form_));
   EXPECT_EQ(InOrder(), before);
   EXPECT_EQ(form_.Label1.Caption(), folder_.Path());
   EXPECT_EQ(test::Beeps(), 1);
@@ -418,6 +420,7 @@ TEST_F(LoadTest, AFolderThatCannotBeReadShowsOneErrorBoxWithItsPathInsteadOfTheB
     return item;
   };
   form_.Button1.Click();
+  ASSERT_TRUE(test::WaitForLoad(form_));
   EXPECT_EQ(form_.ListBox1.Items.Count(), 0);
   EXPECT_EQ(form_.SizeLabels->Count(), 0);
   EXPECT_EQ(form_.Label1.Caption(), gone);
@@ -511,6 +514,7 @@ TEST_F(LoadTest, AFolderOfAPathOf260UnitsOrMoreIsListedWithItsWholePath) {
     return DeepItem(folder_ / u"deep", folder_ / u"staging", levels);
   };
   form_.Button1.Click();
+  ASSERT_TRUE(test::WaitForLoad(form_));
   EXPECT_EQ(Sorted(), (std::vector<Row>{{u"drugi.txt", u"2 (B)"}, {u"głęboko.txt", u"1.50 (KB)"}}));
   EXPECT_EQ(form_.Label1.Caption(), deep);
   EXPECT_EQ(form_.Label1.Hint, deep);
@@ -553,6 +557,7 @@ void Drop(HWND window, const std::vector<std::u16string>& paths) {
   ::GlobalUnlock(memory);
   ::PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
   test::Pump();
+  ASSERT_TRUE(test::WaitForLoad(test::Form()));
 }
 
 TEST_F(LoadTest, AFolderDroppedOnTheWindowIsListedAsIfChosen) {
