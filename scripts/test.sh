@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Checks the formatting, then builds both configurations and runs every test: the core natively
-# and under ASan/UBSan, then the Windows build (program, UI and core tests) under Wine on a
-# virtual display.
+# Checks the formatting, then builds both configurations and runs every test: the core natively,
+# under ASan/UBSan and under ThreadSanitizer, then the Windows build (program, UI and core tests)
+# under Wine on a virtual display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -17,7 +17,7 @@ find src tests testkit bench tools fuzz -type f \( -name '*.cpp' -o -name '*.h' 
 }
 
 jobs=$(nproc)
-for preset in native native-sanitize windows; do
+for preset in native native-sanitize native-tsan windows; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 done
@@ -34,6 +34,7 @@ spisator_display
 status=0
 ctest --preset native -j "$jobs" || status=1
 ctest --preset native-sanitize -j "$jobs" || status=1
+ctest --preset native-tsan -j "$jobs" || status=1
 # Windows tests share one display and one wineserver; they run one at a time.
 ctest --preset windows || status=1
 exit $status

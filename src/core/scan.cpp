@@ -84,105 +84,104 @@ class EnumerationCloser {
   DirectoryEnumeration& enumeration_;
 };
 
-class FolderScan {
+// The one-thread scan: each file's size is looked up as its row is added.
+class LookupNow final : public EntryRowTarget {
  public:
-  FolderScan(std::u16string_view folderPath, const ScanOptions& options, FileSizeLookup& sizes,
-             RowSink& sink)
-      : options_(options), sizes_(sizes), sink_(sink), path_(folderPath) {
-    path_ += u'\\';
-    folderLength_ = path_.size();
-    // Folded once here; the comparison per file is then against ready text.
-    lowerFilters_.reserve(options.extensionLines.size());
-    for (const std::u16string& line : options.extensionLines) {
-      lowerFilters_.push_back(LowerCase(u"." + line));
-    }
-  }
-
-  void Visit(std::u16string_view name, std::uint32_t attributes) {
-    path_.resize(folderLength_);
-    path_ += name;
-    ComposeBasicLine(name);
-
-    const bool isFolder = (attributes & kAttributeDirectory) != 0;
-    if (!isFolder && !options_.listFolders && !EqualsIgnoringAsciiCase(name, u"desktop.ini")) {
-      VisitFile(name);
-    } else if (isFolder) {
-      VisitFolder(name);
-    }
+  LookupNow(const ScanOptions& options, FileSizeLookup& sizes, RowSink& sink)
+      : options_(options), sizes_(sizes), sink_(sink) {}
+  void AddFolderRow(std::u16string_view line) override { sink_.AddRow(line, kNoSizeLabel); }
+  void AddFileRow(std::u16string_view line, std::u16string_view path) override {
+    sink_.AddRow(line, FormatSizeLabel(sizes_.QueryFileSize(path), options_.decimalSeparator));
   }
 
  private:
-  void ComposeBasicLine(std::u16string_view name) {
-    line_.clear();
-    if (options_.numbered) line_ += IntToText(counter_);
-    line_ += options_.prefix;
-    line_ += name;
-    line_ += options_.suffix;
-  }
-
-  void VisitFile(std::u16string_view name) {
-    const std::u16string extension = ExtractFileExt(name);
-    if (!options_.numbered && options_.anchorForm) {
-      const std::u16string_view anchorText =
-          options_.anchorWithoutExtension ? name.substr(0, name.size() - extension.size()) : name;
-      line_.clear();
-      line_ += options_.prefix;
-      AppendAnchorLink(line_, name);
-      line_ += u"\">";
-      AppendAnchorText(line_, anchorText);
-      line_ += u"</a>";
-      line_ += options_.suffix;
-    }
-
-    if (lowerFilters_.empty()) {
-      AddFileRow();
-      return;
-    }
-    const std::u16string lowerExtension = LowerCase(extension);
-    bool excluded = false;
-    // Every line is tried: in inclusion mode a file is listed once per line that names it.
-    for (const std::u16string& filter : lowerFilters_) {
-      if (filter != lowerExtension) continue;
-      if (options_.excludeExtensions) {
-        excluded = true;
-      } else {
-        AddFileRow();
-      }
-    }
-    if (options_.excludeExtensions && !excluded) AddFileRow();
-  }
-
-  void VisitFolder(std::u16string_view name) {
-    if (!options_.listFolders) return;
-    if (name == u"." || name == u"..") return;
-    if (!options_.includeSystemFolders && IsHiddenSystemFolder(name)) return;
-    sink_.AddRow(line_, kNoSizeLabel);
-    ++counter_;
-  }
-
-  void AddFileRow() {
-    // Asked again on every add: the file may change between two copies of its row.
-    sink_.AddRow(line_, FormatSizeLabel(sizes_.QueryFileSize(path_), options_.decimalSeparator));
-    ++counter_;
-  }
-
   const ScanOptions& options_;
   FileSizeLookup& sizes_;
   RowSink& sink_;
-  std::vector<std::u16string> lowerFilters_;
-  std::u16string path_;
-  std::size_t folderLength_ = 0;
-  std::u16string line_;
-  int counter_ = 1;
 };
 
 }  // namespace
 
-ScanOutcome ScanFolder(std::u16string_view folderPath, const ScanOptions& options,
-                       DirectoryEnumeration& enumeration, FileSizeLookup& sizes, RowSink& sink,
-                       ScanObserver* observer) {
-  FolderScan scan(folderPath, options, sizes, sink);
+EntryRows::EntryRows(std::u16string_view folderPath, const ScanOptions& options)
+    : options_(options), path_(folderPath) {
+  path_ += u'\\';
+  folderLength_ = path_.size();
+  // Folded once here; the comparison per file is then against ready text.
+  lowerFilters_.reserve(options.extensionLines.size());
+  for (const std::u16string& line : options.extensionLines) {
+    lowerFilters_.push_back(LowerCase(u"." + line));
+  }
+}
 
+void EntryRows::Visit(std::u16string_view name, std::uint32_t attributes, EntryRowTarget& target) {
+  path_.resize(folderLength_);
+  path_ += name;
+  ComposeBasicLine(name);
+
+  const bool isFolder = (attributes & kAttributeDirectory) != 0;
+  if (!isFolder && !options_.listFolders && !EqualsIgnoringAsciiCase(name, u"desktop.ini")) {
+    VisitFile(name, target);
+  } else if (isFolder) {
+    VisitFolder(name, target);
+  }
+}
+
+void EntryRows::ComposeBasicLine(std::u16string_view name) {
+  line_.clear();
+  if (options_.numbered) line_ += IntToText(counter_);
+  line_ += options_.prefix;
+  line_ += name;
+  line_ += options_.suffix;
+}
+
+void EntryRows::VisitFile(std::u16string_view name, EntryRowTarget& target) {
+  const std::u16string extension = ExtractFileExt(name);
+  if (!options_.numbered && options_.anchorForm) {
+    const std::u16string_view anchorText =
+        options_.anchorWithoutExtension ? name.substr(0, name.size() - extension.size()) : name;
+    line_.clear();
+    line_ += options_.prefix;
+    AppendAnchorLink(line_, name);
+    line_ += u"\">";
+    AppendAnchorText(line_, anchorText);
+    line_ += u"</a>";
+    line_ += options_.suffix;
+  }
+
+  if (lowerFilters_.empty()) {
+    AddFileRow(target);
+    return;
+  }
+  const std::u16string lowerExtension = LowerCase(extension);
+  bool excluded = false;
+  // Every line is tried: in inclusion mode a file is listed once per line that names it.
+  for (const std::u16string& filter : lowerFilters_) {
+    if (filter != lowerExtension) continue;
+    if (options_.excludeExtensions) {
+      excluded = true;
+    } else {
+      AddFileRow(target);
+    }
+  }
+  if (options_.excludeExtensions && !excluded) AddFileRow(target);
+}
+
+void EntryRows::VisitFolder(std::u16string_view name, EntryRowTarget& target) {
+  if (!options_.listFolders) return;
+  if (name == u"." || name == u"..") return;
+  if (!options_.includeSystemFolders && IsHiddenSystemFolder(name)) return;
+  target.AddFolderRow(line_);
+  ++counter_;
+}
+
+void EntryRows::AddFileRow(EntryRowTarget& target) {
+  // Each copy of a file's row is looked up again: the file may change between two copies.
+  target.AddFileRow(line_, path_);
+  ++counter_;
+}
+
+ScanOutcome EnumerateEntries(std::u16string_view folderPath, DirectoryEnumeration& enumeration,
+                             EntryRows& rows, EntryRowTarget& target, ScanObserver* observer) {
   // The folder is used as given: a root "C:\" yields "C:\\*.*", which the system accepts.
   std::u16string pattern(folderPath);
   pattern += u"\\*.*";
@@ -196,7 +195,7 @@ ScanOutcome ScanFolder(std::u16string_view folderPath, const ScanOptions& option
 
   const EnumerationCloser closer(enumeration);
   do {
-    scan.Visit(entry.name, entry.attributes);
+    rows.Visit(entry.name, entry.attributes, target);
     ++outcome.entriesRead;
     if (observer != nullptr && !observer->Continue(outcome.entriesRead)) {
       outcome.end = ScanEnd::kStopped;
@@ -209,6 +208,14 @@ ScanOutcome ScanFolder(std::u16string_view folderPath, const ScanOptions& option
     outcome.errorCode = step.errorCode;
   }
   return outcome;
+}
+
+ScanOutcome ScanFolder(std::u16string_view folderPath, const ScanOptions& options,
+                       DirectoryEnumeration& enumeration, FileSizeLookup& sizes, RowSink& sink,
+                       ScanObserver* observer) {
+  EntryRows rows(folderPath, options);
+  LookupNow target(options, sizes, sink);
+  return EnumerateEntries(folderPath, enumeration, rows, target, observer);
 }
 
 }  // namespace spisator::core

@@ -42,13 +42,26 @@ class DirectoryEnumeration {
   virtual FindResult FindFirst(std::u16string_view pattern, DirectoryEntry& entry) = 0;
   virtual FindResult FindNext(DirectoryEntry& entry) = 0;
   virtual void FindClose() = 0;
+  // Ends, where the system can, a FindFirst or FindNext that waits in another thread right now.
+  virtual void CancelWaits() {}
 };
 
 class FileSizeLookup {
  public:
   virtual ~FileSizeLookup() = default;
-  // The size of the file at `path` (folder + "\" + name), read afresh; 0 when unknown.
+  // The size of the file at `path` (folder + "\" + name), read afresh; 0 when unknown. A Load
+  // calls it from several threads at once, for different files.
   virtual std::uint64_t QueryFileSize(std::u16string_view path) = 0;
+  // How many lookups of files in `folderPath` a Load keeps in flight at once: a share, where each
+  // lookup waits on a round trip, takes more than a local disk. Asked once per Load, off the
+  // window's thread (finding out may itself wait on the network).
+  virtual unsigned LookupsInFlight(std::u16string_view folderPath) {
+    (void)folderPath;
+    return 2;
+  }
+  // Ends, where the system can, the calls that wait in other threads right now: the Load has
+  // been stopped and a share may never answer. Called from any thread.
+  virtual void CancelWaits() {}
 };
 
 // Receives every row together with its size label, so row i and label i always belong together.
@@ -89,6 +102,43 @@ class ScanObserver {
   // `entriesRead` counts the entries read so far; false stops the scan.
   virtual bool Continue(std::uint64_t entriesRead) = 0;
 };
+
+// What the listing rules make of one entry: no row, one row, or (a file named by several extension
+// lines) a row per matching line. A folder row's label is "N\A"; a file row's label comes from a
+// size lookup of `path`, made for every row afresh.
+class EntryRowTarget {
+ public:
+  virtual ~EntryRowTarget() = default;
+  virtual void AddFolderRow(std::u16string_view line) = 0;
+  virtual void AddFileRow(std::u16string_view line, std::u16string_view path) = 0;
+};
+
+// The listing rules of one scan: which entries become rows and how each row reads, with the
+// running number of the rows added so far.
+class EntryRows {
+ public:
+  EntryRows(std::u16string_view folderPath, const ScanOptions& options);
+  void Visit(std::u16string_view name, std::uint32_t attributes, EntryRowTarget& target);
+
+ private:
+  void ComposeBasicLine(std::u16string_view name);
+  void VisitFile(std::u16string_view name, EntryRowTarget& target);
+  void VisitFolder(std::u16string_view name, EntryRowTarget& target);
+  void AddFileRow(EntryRowTarget& target);
+
+  const ScanOptions& options_;
+  std::vector<std::u16string> lowerFilters_;
+  std::u16string path_;
+  std::size_t folderLength_ = 0;
+  std::u16string line_;
+  int counter_ = 1;
+};
+
+// Reads `folderPath` + "\*.*" and hands every entry to `rows`, in the enumeration's order; the
+// observer looks in after each entry. The enumeration is closed on every way out once FindFirst
+// gave an entry.
+ScanOutcome EnumerateEntries(std::u16string_view folderPath, DirectoryEnumeration& enumeration,
+                             EntryRows& rows, EntryRowTarget& target, ScanObserver* observer);
 
 // Enumerates `folderPath` + "\*.*" and adds a row and its label for every listed entry, in the
 // enumeration's order. The enumeration is closed on every way out once FindFirst gave an entry.
