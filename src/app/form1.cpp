@@ -3,6 +3,7 @@
 #include <span>
 #include <string_view>
 
+#include "listing/load_run.h"
 #include "view/hint_window.h"
 
 TForm1* Form1 = nullptr;

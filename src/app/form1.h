@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/load_pipeline.h"
 #include "core/scan.h"
 #include "ui/application.h"
 #include "ui/clipboard.h"
@@ -66,18 +67,20 @@ class TForm1 final : public ui::TForm {
   // Listing.
   void Button1Click(ui::TObject* sender);
   void FormDropFiles(ui::TObject* sender, const std::vector<std::u16string>& paths);
-  // Lists `path` as a chosen folder: prefix and suffix taken, list emptied, scan, label, then the
-  // beep of a complete listing or the error box of a folder that could not be read.
+  // Lists `path` as a chosen folder: prefix and suffix taken, list emptied, and the Load started
+  // beside the window. At its end the label, then the beep of a complete listing or the error box
+  // of a folder that could not be read.
   void ListFolder(const std::u16string& path);
   // The same Load over any enumeration and size lookup (the one above passes the file system's),
   // so tests and benchmarks can drive it with a generated or failing folder of any size.
-  void ListFolder(const std::u16string& path, spisator::core::DirectoryEnumeration& entries,
-                  spisator::core::FileSizeLookup& sizes);
-  // Fills the list and SizeLabels from the enumeration; `observer` sees it between entries.
-  spisator::core::ScanOutcome ScanFolder(const std::u16string& folderPath,
-                                         spisator::core::DirectoryEnumeration& entries,
-                                         spisator::core::FileSizeLookup& sizes,
-                                         spisator::core::ScanObserver* observer = nullptr);
+  void ListFolder(const std::u16string& path,
+                  std::shared_ptr<spisator::core::DirectoryEnumeration> entries,
+                  std::shared_ptr<spisator::core::FileSizeLookup> sizes);
+  // Empties SizeLabels, takes the options and starts reading the folder; the rows and their
+  // labels reach the list and SizeLabels together as they come.
+  void ScanFolder(const std::u16string& folderPath,
+                  std::shared_ptr<spisator::core::DirectoryEnumeration> entries,
+                  std::shared_ptr<spisator::core::FileSizeLookup> sizes);
   static std::uint64_t QueryFileSize(const std::u16string& path);
   // The user's decimal separator (LOCALE_SDECIMAL), read at every scan; "." where none is set.
   static std::u16string UserDecimalSeparator();
@@ -91,13 +94,18 @@ class TForm1 final : public ui::TForm {
   static std::u16string FolderReadErrorText(const std::u16string& path, std::uint32_t error);
   // Label1's text while a Load runs: the path and the count of entries read so far.
   static std::u16string LoadProgressText(const std::u16string& path, std::uint64_t entriesRead);
-  // A running Load shows the wait cursor, answers what is sent to the window, shows its progress
-  // and stops at Esc. The benchmark turns this off to compare with a Load that does none of it.
+  // A running Load shows the "working in background" cursor and its progress. The benchmark
+  // turns this off to compare with a Load that does none of it.
   bool LoadFeedback = true;
-  // True while a Load runs; a second one does not start inside it.
+  // How the Load's threads work (lookups in flight, rows read ahead); tests and benchmarks set it.
+  spisator::core::LoadSettings LoadSettings;
+  // True while a Load runs; a second one does not start beside it.
   bool Loading() const { return load_ != nullptr; }
-  // While a Load runs, a close or the end of the session stops it first.
+  // Stops the running Load, keeping the rows in the list; Esc does it.
+  void StopLoad();
+  // The Load's messages and timers, its cursor, and the end of the session.
   void Dispatch(ui::TMessage& message) override;
+  bool PreTranslateMessage(const MSG& message) override;
 
   // Rows.
   void ListBox1DrawItem(ui::TWinControl* control, int index, const ui::TRect& rect, unsigned state);
@@ -129,8 +137,14 @@ class TForm1 final : public ui::TForm {
  private:
   class LoadRun;
   void InitializeComponent();
-  std::u16string rowBuffer_;  // reused by the painter for the row text
-  LoadRun* load_ = nullptr;   // the Load that runs, if any
+  // Rows are ready, or the Load has ended.
+  void OnLoadRowsReady();
+  // The label, and the beep or the error box, once a Load has ended or was stopped.
+  void EndLoad();
+  // Has the system ask the window under the pointer for its cursor again.
+  void RefreshCursor();
+  std::u16string rowBuffer_;       // reused by the painter for the row text
+  std::unique_ptr<LoadRun> load_;  // the Load that runs, if any
 };
 
 // The main window, set by the application before the window's constructor runs.

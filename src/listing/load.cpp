@@ -81,29 +81,40 @@ void TForm1::Button1Click(ui::TObject*) {
   ListFolder(path);
 }
 
-void TForm1::ListFolder(const std::u16string& path, spisator::core::DirectoryEnumeration& entries,
-                        spisator::core::FileSizeLookup& sizes) {
+void TForm1::ListFolder(const std::u16string& path,
+                        std::shared_ptr<spisator::core::DirectoryEnumeration> entries,
+                        std::shared_ptr<spisator::core::FileSizeLookup> sizes) {
   if (Loading()) return;
-  // A close asked during the Load is asked again once the Load and its box are over, whichever
-  // way they end.
-  struct CloseWhenAsked {
-    HWND window;
-    bool asked = false;
-    ~CloseWhenAsked() {
-      if (asked) ::PostMessageW(window, WM_CLOSE, 0, 0);
-    }
-  } close{Handle()};
+  Prefix = Edit1.Caption();
+  Suffix = Edit2.Caption();
+  ListBox1.Items.Clear();
+  ScanFolder(path, std::move(entries), std::move(sizes));
+}
 
-  spisator::core::ScanOutcome outcome;
-  {
-    LoadRun run(*this, path, LoadFeedback, close.asked);
-    Prefix = Edit1.Caption();
-    Suffix = Edit2.Caption();
-    ListBox1.Items.Clear();
-    // Emptying a list of a million rows takes a second: a look around before the scan begins.
-    if (LoadFeedback) run.Continue(0);
-    outcome = ScanFolder(path, entries, sizes, LoadFeedback ? &run : nullptr);
+void TForm1::OnLoadRowsReady() {
+  if (load_ == nullptr) return;  // a late word from a Load that was stopped
+  bool ended = false;
+  try {
+    ended = load_->TakeRows();
+  } catch (...) {
+    // What stopped the Load (no memory for more rows) is shown; the rows so far stay.
+    StopLoad();
+    throw;
   }
+  if (ended) EndLoad();
+}
+
+void TForm1::StopLoad() {
+  if (load_ == nullptr) return;
+  load_->Stop();
+  EndLoad();
+}
+
+void TForm1::EndLoad() {
+  const spisator::core::ScanOutcome outcome = load_->Outcome();
+  const std::u16string path = load_->Path();
+  load_.reset();
+  RefreshCursor();
   Label1.SetCaption(path);
   Label1.Hint = Label1.Caption();
   // Only a complete listing beeps; a folder that could not be read to its end says why, and a
@@ -114,6 +125,60 @@ void TForm1::ListFolder(const std::u16string& path, spisator::core::DirectoryEnu
     Owner()->MessageBox(FolderReadErrorText(path, outcome.errorCode), Caption(),
                         MB_OK | MB_ICONERROR);
   }
+}
+
+void TForm1::RefreshCursor() {
+  POINT at{};
+  if (!::GetCursorPos(&at)) return;
+  HWND under = ::WindowFromPoint(at);
+  if (under != Handle() && !::IsChild(Handle(), under)) return;
+  const LRESULT hit = ::SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y));
+  ::SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
+                 MAKELPARAM(static_cast<WORD>(hit), WM_MOUSEMOVE));
+}
+
+// Esc stops a running Load wherever the focus is in the window; it reaches no control then.
+bool TForm1::PreTranslateMessage(const MSG& message) {
+  if (load_ == nullptr || message.message != WM_KEYDOWN || message.wParam != VK_ESCAPE)
+    return false;
+  StopLoad();
+  return true;
+}
+
+void TForm1::Dispatch(ui::TMessage& message) {
+  switch (message.Msg) {
+    case LoadRun::kRowsReady:
+      OnLoadRowsReady();
+      return;
+    case WM_TIMER:
+      if (load_ != nullptr && message.WParam == LoadRun::kTakeTimer) {
+        OnLoadRowsReady();
+        return;
+      }
+      if (load_ != nullptr && message.WParam == LoadRun::kProgressTimer) {
+        load_->OnTimer(message.WParam);
+        return;
+      }
+      break;
+    case WM_SETCURSOR:
+      // Sent for the window and each of its controls (their default handling asks the parent
+      // first) when the pointer moves over them.
+      if (load_ != nullptr && LOWORD(message.LParam) == HTCLIENT && load_->KeepCursor()) {
+        message.Result = TRUE;
+        return;
+      }
+      break;
+    case WM_ENDSESSION:
+      // The session ends: nothing waits for the Load.
+      if (message.WParam != 0) load_.reset();
+      break;
+    case WM_DESTROY:
+      load_.reset();
+      break;
+    default:
+      break;
+  }
+  ui::TForm::Dispatch(message);
 }
 
 // A folder dragged from a file manager is listed as if it had been chosen in the dialog; files,

@@ -1,72 +1,110 @@
 #include "listing/load_run.h"
 
+#include <algorithm>
+
 #include "core/text.h"
 
-TForm1::LoadRun::LoadRun(TForm1& form, const std::u16string& path, bool feedback, bool& closeAsked)
-    : form_(form), path_(path), feedback_(feedback), closeAsked_(closeAsked) {
-  form_.load_ = this;
+namespace {
+
+// Appends each row to the list and its label to SizeLabels in the same step: if the label
+// cannot be stored, the row goes again, so row i and label i always belong together.
+class ListAndLabels final : public spisator::core::RowSink {
+ public:
+  ListAndLabels(ui::TListBox& list, ui::TStringList& labels, int& reserved)
+      : list_(list), labels_(labels), reserved_(reserved), rows_(list.Items.Count()) {}
+  void AddRow(std::u16string_view line, std::u16string_view sizeLabel) override {
+    // The list box grows its storage by a few rows at a time; room is made in doubling steps.
+    if (rows_ >= reserved_) {
+      const int more = std::max(rows_, 1024);
+      list_.Reserve(more, static_cast<std::size_t>(more) * 64);
+      reserved_ = rows_ + more;
+    }
+    list_.Items.Add(line);
+    try {
+      labels_.Add(sizeLabel);
+    } catch (...) {
+      ::SendMessageW(list_.Handle(), LB_DELETESTRING, static_cast<WPARAM>(rows_), 0);
+      throw;
+    }
+    ++rows_;
+  }
+
+ private:
+  ui::TListBox& list_;
+  ui::TStringList& labels_;
+  int& reserved_;
+  int rows_;
+};
+
+}  // namespace
+
+TForm1::LoadRun::LoadRun(TForm1& form, std::u16string path, bool feedback,
+                         std::unique_ptr<spisator::core::LoadPipeline> pipeline)
+    : form_(form), path_(std::move(path)), feedback_(feedback), pipeline_(std::move(pipeline)) {
+  DisableButtons();
   if (!feedback_) return;
-  waitCursor_ = ::LoadCursorW(nullptr, IDC_WAIT);
-  previousCursor_ = ::SetCursor(waitCursor_);
-  const ULONGLONG now = ::GetTickCount64();
-  nextAnswer_ = now + kAnswerEvery;
-  nextProgress_ = now + kProgressAfter;
+  cursor_ = ::LoadCursorW(nullptr, IDC_APPSTARTING);
+  form_.RefreshCursor();
+  ::SetTimer(form_.Handle(), kProgressTimer, kProgressAfter, nullptr);
 }
 
 TForm1::LoadRun::~LoadRun() {
-  form_.load_ = nullptr;
+  ::KillTimer(form_.Handle(), kTakeTimer);
+  ::KillTimer(form_.Handle(), kProgressTimer);
+  // A thread still inside a call (a share that does not answer) is left to end by itself.
+  pipeline_.reset();
   if (taskbar_) taskbar_.get()->SetProgressState(form_.Handle(), TBPF_NOPROGRESS);
-  if (feedback_)
-    ::SetCursor(previousCursor_ != nullptr ? previousCursor_ : ::LoadCursorW(nullptr, IDC_ARROW));
+  EnableButtons();
 }
 
-// Runs after every entry, so it stays a clock reading until it is time to look around.
-bool TForm1::LoadRun::Continue(std::uint64_t entriesRead) {
-  const ULONGLONG now = ::GetTickCount64();
-  if (now < nextAnswer_) return !stop_;
-  nextAnswer_ = now + kAnswerEvery;
-  // Lets the system see the thread alive and dispatches only what other threads send (WM_NULL,
-  // WM_GETTEXT, a session-end query); posted messages, input and timers stay queued, so nothing
-  // can start a second Load or change the list. A sent message may stop the Load.
-  MSG message;
-  ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
-  if (EscapePressed()) stop_ = true;
-  if (!stop_ && now >= nextProgress_) {
-    nextProgress_ = now + kProgressEvery;
-    ShowProgress(entriesRead);
+bool TForm1::LoadRun::TakeRows() {
+  ::KillTimer(form_.Handle(), kTakeTimer);
+  ListAndLabels sink(form_.ListBox1, *form_.SizeLabels, reserved_);
+  const int before = form_.ListBox1.Items.Count();
+  std::size_t taken = 0;
+  {
+    // The rows of a slice are added with the list's painting off, then only the rows that came
+    // into view are painted: the rest of the list does not change.
+    ui::TListBox& list = form_.ListBox1;
+    list.BeginUpdate();
+    struct EndAppend {
+      ui::TListBox& list;
+      int firstNew;
+      ~EndAppend() { list.EndAppend(firstNew); }
+    } endAppend{list, before};
+    const ULONGLONG until = ::GetTickCount64() + kTakeFor;
+    std::size_t slice = 0;
+    do {
+      slice = pipeline_->TakeRows(sink, 256);
+      taken += slice;
+    } while (slice > 0 && ::GetTickCount64() < until);
   }
-  return !stop_;
-}
-
-bool TForm1::LoadRun::KeepWaitCursor() const {
-  if (!feedback_) return false;
-  ::SetCursor(waitCursor_);
-  return true;
-}
-
-bool TForm1::LoadRun::EscapePressed() {
-  HWND foreground = ::GetForegroundWindow();
-  if (foreground == nullptr ||
-      ::GetWindowThreadProcessId(foreground, nullptr) != ::GetCurrentThreadId())
-    return false;
-  // Every key pressed and released since the last look is still in the queue, however quick.
-  // The keys are taken out: a key typed during a Load would act on the form after it.
-  MSG key;
-  while (::PeekMessageW(&key, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
-    if (key.message == WM_KEYDOWN && key.wParam == VK_ESCAPE) return true;
-  }
+  if (pipeline_->Ended()) return true;
+  // While rows keep coming, the next look waits for a few more; once none was ready, the
+  // pipeline tells the window when the next one is.
+  if (taken > 0) ::SetTimer(form_.Handle(), kTakeTimer, kTakeAgainAfter, nullptr);
   return false;
 }
 
-void TForm1::LoadRun::ShowProgress(std::uint64_t entriesRead) {
+void TForm1::LoadRun::OnTimer(UINT_PTR id) {
+  if (id != kProgressTimer) return;
+  ::SetTimer(form_.Handle(), kProgressTimer, kProgressEvery, nullptr);
+  ShowProgress();
+}
+
+bool TForm1::LoadRun::KeepCursor() const {
+  if (!feedback_) return false;
+  ::SetCursor(cursor_);
+  return true;
+}
+
+void TForm1::LoadRun::ShowProgress() {
   // One try a Load: where the system has no task-bar object, asking again costs every refresh.
   if (!taskbarTried_) {
     taskbarTried_ = true;
     ShowTaskbarProgress();
   }
-  form_.Label1.SetCaption(LoadProgressText(path_, entriesRead));
-  // Only the label is painted now; the rest of the window waits for the end of the Load.
-  ::UpdateWindow(form_.Label1.Handle());
+  form_.Label1.SetCaption(LoadProgressText(path_, pipeline_->EntriesRead()));
 }
 
 void TForm1::LoadRun::ShowTaskbarProgress() {
@@ -79,6 +117,29 @@ void TForm1::LoadRun::ShowTaskbarProgress() {
       FAILED(taskbar.get()->SetProgressState(form_.Handle(), TBPF_INDETERMINATE)))
     return;
   taskbar_ = std::move(taskbar);
+}
+
+// The buttons would start a second Load or copy a list that is not complete yet. The focus
+// leaves a button before it is disabled (a disabled control takes no keys) and comes back to it
+// at the end if the user has not moved it meanwhile.
+void TForm1::LoadRun::DisableButtons() {
+  const HWND focus = ::GetFocus();
+  for (ui::TButton* button : {&form_.Button1, &form_.Button2, &form_.Button3}) {
+    if (button->Handle() == focus) {
+      movedFocusFrom_ = focus;
+      ::SendMessageW(form_.Handle(), WM_NEXTDLGCTL,
+                     reinterpret_cast<WPARAM>(form_.ListBox1.Handle()), TRUE);
+    }
+  }
+  for (ui::TButton* button : {&form_.Button1, &form_.Button2, &form_.Button3})
+    button->SetEnabled(false);
+}
+
+void TForm1::LoadRun::EnableButtons() {
+  for (ui::TButton* button : {&form_.Button1, &form_.Button2, &form_.Button3})
+    button->SetEnabled(true);
+  if (movedFocusFrom_ != nullptr && ::GetFocus() == form_.ListBox1.Handle())
+    ::SendMessageW(form_.Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(movedFocusFrom_), TRUE);
 }
 
 namespace {
@@ -116,33 +177,4 @@ std::u16string TForm1::LoadProgressText(const std::u16string& path, std::uint64_
   text += EntriesWord(entriesRead);
   text += u'…';
   return text;
-}
-
-void TForm1::Dispatch(ui::TMessage& message) {
-  if (load_ != nullptr) {
-    switch (message.Msg) {
-      case WM_CLOSE:
-        // Sent while a Load runs (by another program): the Load stops, and the close query,
-        // with its box, comes once it has ended.
-        load_->StopAndCloseAfterwards();
-        return;
-      case WM_SETCURSOR:
-        // Sent for the window and each of its controls (their default handling asks the
-        // parent first) when the pointer moves over them.
-        if (load_->KeepWaitCursor()) {
-          message.Result = TRUE;
-          return;
-        }
-        break;
-      case WM_QUERYENDSESSION:
-      case WM_ENDSESSION:
-        // The session ends: the Load stops between two entries, and the query is answered as
-        // always.
-        load_->Stop();
-        break;
-      default:
-        break;
-    }
-  }
-  ui::TForm::Dispatch(message);
 }

@@ -1,61 +1,69 @@
-// A Load while it runs: the wait cursor, a window that keeps answering, the progress in Label1 and
-// on the task-bar button, and Esc to stop it; all on the GUI thread, between two entries.
+// A Load while it runs: the folder is read on the pipeline's threads while the window stays in
+// use. The window's thread takes the rows as they come, shows the "working in background"
+// cursor, the progress in Label1 and on the task-bar button, and keeps the three buttons
+// disabled until the end.
 #pragma once
 
 #include <windows.h>
 #include <shobjidl.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/form1.h"
-#include "core/scan.h"
+#include "core/load_pipeline.h"
 #include "ui/handle.h"
 
-class TForm1::LoadRun final : public spisator::core::ScanObserver {
+class TForm1::LoadRun final {
  public:
-  // How often the window answers what other programs and the system send it, when the progress
-  // first shows and how often it is refreshed, in milliseconds.
-  static constexpr ULONGLONG kAnswerEvery = 50;
-  static constexpr ULONGLONG kProgressAfter = 500;
-  static constexpr ULONGLONG kProgressEvery = 200;
+  // Posted by the pipeline's threads when rows are ready or the reading has ended.
+  static constexpr UINT kRowsReady = WM_APP + 0x31;
+  // Timers of a running Load: another look for rows while they keep coming, and the progress.
+  static constexpr UINT_PTR kTakeTimer = 0x5107;
+  static constexpr UINT_PTR kProgressTimer = 0x5108;
+  // Rows are taken for at most this long at a time, so the window answers in between; while they
+  // keep coming, the next look is this much later, so a batch is many rows, not one.
+  static constexpr ULONGLONG kTakeFor = 15;
+  static constexpr UINT kTakeAgainAfter = 10;
+  // When the progress first shows and how often it is refreshed, in milliseconds.
+  static constexpr UINT kProgressAfter = 500;
+  static constexpr UINT kProgressEvery = 200;
 
-  // Marks the form as loading `path`; with `feedback`, shows the wait cursor until the end. A
-  // close asked meanwhile sets `closeAsked`.
-  LoadRun(TForm1& form, const std::u16string& path, bool feedback, bool& closeAsked);
-  // Puts the cursor back, clears the task-bar progress and ends the form's Load, on every way out.
-  ~LoadRun() override;
+  // Starts reading `path` (the scan's options already taken) and puts the window in its Load
+  // state; with `feedback`, the cursor and the progress too.
+  LoadRun(TForm1& form, std::u16string path, bool feedback,
+          std::unique_ptr<spisator::core::LoadPipeline> pipeline);
+  // Stops what still runs, without waiting for it, and gives the window back its usual state.
+  ~LoadRun();
   LoadRun(const LoadRun&) = delete;
   LoadRun& operator=(const LoadRun&) = delete;
 
-  bool Continue(std::uint64_t entriesRead) override;
-
-  // Ends the scan at the next entry: the session ends, or the window was asked to close.
-  void Stop() { stop_ = true; }
-  void StopAndCloseAfterwards() {
-    stop_ = true;
-    closeAsked_ = true;
-  }
-  // The pointer moved over the window: it keeps the wait cursor while the Load runs. False when
-  // the Load shows no wait cursor.
-  bool KeepWaitCursor() const;
+  const std::u16string& Path() const { return path_; }
+  // Adds the rows that are ready to the list, each with its label, for a slice of time; true
+  // once the Load has ended.
+  bool TakeRows();
+  // Stops the reading: the rows already in the list stay.
+  void Stop() { pipeline_->Stop(); }
+  spisator::core::ScanOutcome Outcome() const { return pipeline_->Outcome(); }
+  void OnTimer(UINT_PTR id);
+  // The pointer moved over the window: the "working in background" cursor while the Load runs.
+  // False when the Load shows no cursor of its own.
+  bool KeepCursor() const;
 
  private:
-  // Takes the keyboard messages waiting for our window (while it is the foreground window) and
-  // tells whether one of them pressed Esc; nothing else is dispatched.
-  static bool EscapePressed();
-  void ShowProgress(std::uint64_t entriesRead);
+  void ShowProgress();
   void ShowTaskbarProgress();
+  void DisableButtons();
+  void EnableButtons();
 
   TForm1& form_;
-  const std::u16string& path_;
-  bool feedback_;
-  HCURSOR waitCursor_ = nullptr;
-  HCURSOR previousCursor_ = nullptr;
+  const std::u16string path_;
+  const bool feedback_;
+  std::unique_ptr<spisator::core::LoadPipeline> pipeline_;
+  HCURSOR cursor_ = nullptr;
   ui::UniqueCom<ITaskbarList3> taskbar_;
   bool taskbarTried_ = false;
-  ULONGLONG nextAnswer_ = 0;
-  ULONGLONG nextProgress_ = 0;
-  bool& closeAsked_;
-  bool stop_ = false;
+  HWND movedFocusFrom_ = nullptr;  // a button that had the focus when the Load began
+  int reserved_ = 0;               // rows the list has room for
 };

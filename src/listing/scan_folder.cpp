@@ -1,19 +1,53 @@
-// The directory scan over the real file system: the listing rules of the core, fed by
-// FindFirstFileExW and writing rows and labels into the list and SizeLabels in the same step.
+// The directory scan over the real file system: the listing rules of the core on the Load's
+// threads, fed by FindFirstFileExW and GetFileAttributesExW, the rows taken by the window.
 #include <algorithm>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "app/form1.h"
-#include "core/scan.h"
+#include "core/load_pipeline.h"
 #include "core/long_path.h"
+#include "core/scan.h"
+#include "listing/load_run.h"
 #include "ui/handle.h"
 #include "ui/text_convert.h"
 
 namespace {
 
+// The threads that have called into the file system for one Load, so that a stopped Load can
+// cancel the call that one of them still waits in (a share that has gone, a slow server).
+class CancellableCalls {
+ public:
+  // Notes the calling thread, once.
+  void Enter() {
+    const DWORD id = ::GetCurrentThreadId();
+    const std::lock_guard lock(mutex_);
+    for (const Caller& caller : callers_)
+      if (caller.id == id) return;
+    ui::UniqueKernelHandle thread(::OpenThread(THREAD_TERMINATE, FALSE, id));
+    if (thread) callers_.push_back({id, std::move(thread)});
+  }
+  // Ends the synchronous calls they wait in now; one not waiting is not touched.
+  void CancelAll() {
+    const std::lock_guard lock(mutex_);
+    for (const Caller& caller : callers_) ::CancelSynchronousIo(caller.thread.get());
+  }
+
+ private:
+  struct Caller {
+    DWORD id;
+    ui::UniqueKernelHandle thread;
+  };
+  std::mutex mutex_;
+  std::vector<Caller> callers_;
+};
+
 class FileSystemEnumeration final : public spisator::core::DirectoryEnumeration {
  public:
   spisator::core::FindResult FindFirst(std::u16string_view pattern,
                                        spisator::core::DirectoryEntry& entry) override {
+    calls_.Enter();
     const std::u16string path = spisator::core::ToLongPath(std::u16string(pattern));
     // Every entry, hidden and system ones included; the basic information skips the short name.
     find_.reset(::FindFirstFileExW(reinterpret_cast<const wchar_t*>(path.c_str()), FindExInfoBasic,
@@ -30,6 +64,7 @@ class FileSystemEnumeration final : public spisator::core::DirectoryEnumeration 
     return spisator::core::kFoundEntry;
   }
   void FindClose() override { find_.reset(); }
+  void CancelWaits() override { calls_.CancelAll(); }
 
  private:
   // The end of the entries, or a failure to read the folder (access denied, the folder or the
@@ -45,46 +80,39 @@ class FileSystemEnumeration final : public spisator::core::DirectoryEnumeration 
   }
   WIN32_FIND_DATAW data_{};
   ui::UniqueFind find_;
+  CancellableCalls calls_;
 };
 
+// Looked up from several threads at once; each call is on its own.
 class FileSizes final : public spisator::core::FileSizeLookup {
  public:
   std::uint64_t QueryFileSize(std::u16string_view path) override {
-    path_.assign(path);
-    return TForm1::QueryFileSize(path_);
+    calls_.Enter();
+    return TForm1::QueryFileSize(std::u16string(path));
   }
+  unsigned LookupsInFlight(std::u16string_view folderPath) override {
+    return OnANetwork(folderPath) ? kShareLookups : kLocalLookups;
+  }
+  void CancelWaits() override { calls_.CancelAll(); }
 
  private:
-  std::u16string path_;
-};
+  // Each lookup on a share waits on a round trip, so many can wait at once. On a local disk
+  // lookups cost processor time: measured here, two threads halve their time and four gain
+  // nothing more on two cores; beside the reader and the window, two are enough.
+  static constexpr unsigned kShareLookups = 16;
+  static constexpr unsigned kLocalLookups = 2;
 
-// Appends each row to the list and its label to SizeLabels, together: if the label cannot be
-// stored, the row goes again, so row i and label i always belong together.
-class ListAndLabels final : public spisator::core::RowSink {
- public:
-  ListAndLabels(ui::TListBox& list, ui::TStringList& labels) : list_(list), labels_(labels) {}
-  void AddRow(std::u16string_view line, std::u16string_view sizeLabel) override {
-    // The list box grows its storage by a few rows at a time; reserve in doubling steps.
-    if (rows_ == reserved_) {
-      const int more = std::max(rows_, 1024);
-      list_.Reserve(more, static_cast<std::size_t>(more) * 64);
-      reserved_ += more;
-    }
-    list_.Items.Add(line);
-    try {
-      labels_.Add(sizeLabel);
-    } catch (...) {
-      ::SendMessageW(list_.Handle(), LB_DELETESTRING, static_cast<WPARAM>(rows_), 0);
-      throw;
-    }
-    ++rows_;
+  // A UNC path (\\server\share, \\?\UNC\...) or a drive the system maps to a share.
+  static bool OnANetwork(std::u16string_view path) {
+    if (path.starts_with(u"\\\\?\\UNC\\")) return true;
+    if (path.starts_with(u"\\\\?\\") || path.starts_with(u"\\\\.\\")) path.remove_prefix(4);
+    if (path.starts_with(u"\\\\")) return true;
+    if (path.size() < 2 || path[1] != u':') return false;
+    const wchar_t root[] = {static_cast<wchar_t>(path[0]), L':', L'\\', L'\0'};
+    return ::GetDriveTypeW(root) == DRIVE_REMOTE;
   }
 
- private:
-  ui::TListBox& list_;
-  ui::TStringList& labels_;
-  int rows_ = 0;
-  int reserved_ = 0;
+  CancellableCalls calls_;
 };
 
 }  // namespace
@@ -96,17 +124,15 @@ std::u16string TForm1::UserDecimalSeparator() {
 }
 
 void TForm1::ListFolder(const std::u16string& path) {
-  FileSystemEnumeration enumeration;
-  FileSizes sizes;
-  ListFolder(path, enumeration, sizes);
+  ListFolder(path, std::make_shared<FileSystemEnumeration>(), std::make_shared<FileSizes>());
 }
 
-spisator::core::ScanOutcome TForm1::ScanFolder(const std::u16string& folderPath,
-                                               spisator::core::DirectoryEnumeration& entries,
-                                               spisator::core::FileSizeLookup& sizes,
-                                               spisator::core::ScanObserver* observer) {
+void TForm1::ScanFolder(const std::u16string& folderPath,
+                        std::shared_ptr<spisator::core::DirectoryEnumeration> entries,
+                        std::shared_ptr<spisator::core::FileSizeLookup> sizes) {
   SizeLabels->Clear();
 
+  // Taken once, here: what the user changes while the Load runs counts for the next one.
   spisator::core::ScanOptions options;
   options.listFolders = CheckBox1.Checked();
   options.includeSystemFolders = CheckBox2.Checked();
@@ -119,12 +145,9 @@ spisator::core::ScanOutcome TForm1::ScanFolder(const std::u16string& folderPath,
   options.extensionLines = Memo1.Lines.Lines();
   options.decimalSeparator = UserDecimalSeparator();
 
-  ListAndLabels sink(ListBox1, *SizeLabels);
-  // No row is painted while the scan runs, so none is painted before its label exists.
-  ListBox1.BeginUpdate();
-  struct EndUpdate {
-    ui::TListBox& list;
-    ~EndUpdate() { list.EndUpdate(); }
-  } endUpdate{ListBox1};
-  return spisator::core::ScanFolder(folderPath, options, entries, sizes, sink, observer);
+  const HWND window = Handle();
+  auto pipeline = std::make_unique<spisator::core::LoadPipeline>(
+      folderPath, std::move(options), std::move(entries), std::move(sizes), LoadSettings,
+      [window] { ::PostMessageW(window, LoadRun::kRowsReady, 0, 0); });
+  load_ = std::make_unique<LoadRun>(*this, folderPath, LoadFeedback, std::move(pipeline));
 }

@@ -141,6 +141,12 @@ void TApplication::HandleMessage(MSG& msg) {
   for (const auto& form : forms_) {
     HWND window = form->Handle();
     if (window != nullptr && (msg.hwnd == window || ::IsChild(window, msg.hwnd))) {
+      try {
+        if (form->PreTranslateMessage(msg)) return;
+      } catch (...) {
+        HandleCurrentException(msg.message);
+        return;
+      }
       if (::IsDialogMessageW(window, &msg)) return;
       break;
     }

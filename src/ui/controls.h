@@ -37,6 +37,9 @@ class TWinControl : public TObject {
 
   std::u16string Caption() const;
   void SetCaption(std::u16string_view text);
+  // Whether the control takes input, read from and written to the control itself.
+  bool Enabled() const { return ::IsWindowEnabled(handle_) != FALSE; }
+  void SetEnabled(bool enabled) { ::EnableWindow(handle_, enabled ? TRUE : FALSE); }
 
   // The control's own font; without one it takes its form's.
   bool ParentFont = true;

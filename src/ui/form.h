@@ -76,6 +76,9 @@ class TForm : public Window {
   void AfterConstruction();
 
   void Dispatch(TMessage& message) override;
+  // Sees each message for the form or one of its controls before the message loop's keyboard
+  // handling does; true when it was handled and goes no further.
+  virtual bool PreTranslateMessage(const MSG&) { return false; }
 
  private:
   // The messages the form handles, their parameters unpacked by Dispatch.

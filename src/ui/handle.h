@@ -53,6 +53,13 @@ struct FileHandleTraits {
   static void Close(HANDLE h) noexcept { ::CloseHandle(h); }
 };
 
+// Kernel objects that report failure as null (OpenThread, CreateEventW, ...).
+struct KernelHandleTraits {
+  using Handle = HANDLE;
+  static HANDLE Invalid() noexcept { return nullptr; }
+  static void Close(HANDLE h) noexcept { ::CloseHandle(h); }
+};
+
 struct FindHandleTraits {
   using Handle = HANDLE;
   static HANDLE Invalid() noexcept { return INVALID_HANDLE_VALUE; }
@@ -91,6 +98,7 @@ struct ComReferenceTraits {
 using UniqueFont = UniqueHandle<GdiObjectTraits<HFONT>>;
 using UniqueBrush = UniqueHandle<GdiObjectTraits<HBRUSH>>;
 using UniqueFile = UniqueHandle<FileHandleTraits>;
+using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
 using UniqueFind = UniqueHandle<FindHandleTraits>;
 using UniqueGlobal = UniqueHandle<GlobalMemoryTraits>;
 using UniqueLocal = UniqueHandle<LocalMemoryTraits>;

@@ -133,6 +133,19 @@ void TListBox::EndUpdate() {
   }
 }
 
+void TListBox::EndAppend(int firstNew) {
+  if (updateCount_ == 0 || --updateCount_ > 0) return;
+  ::SendMessageW(handle_, WM_SETREDRAW, TRUE, 0);
+  RECT row{};
+  RECT client{};
+  if (::SendMessageW(handle_, LB_GETITEMRECT, static_cast<WPARAM>(firstNew),
+                     reinterpret_cast<LPARAM>(&row)) == LB_ERR ||
+      !::GetClientRect(handle_, &client) || row.top >= client.bottom)
+    return;
+  row.bottom = client.bottom;
+  ::InvalidateRect(handle_, &row, TRUE);
+}
+
 void TListBox::Reserve(int count, std::size_t bytes) {
   ::SendMessageW(handle_, LB_INITSTORAGE, static_cast<WPARAM>(count), static_cast<LPARAM>(bytes));
 }

@@ -50,6 +50,9 @@ class TListBox final : public TWinControl {
   // Stops painting while many rows are added; EndUpdate repaints once.
   void BeginUpdate();
   void EndUpdate();
+  // Ends an update in which rows were appended from `firstNew` on: only those of them that are
+  // in view are painted, as the rest of the list has not changed.
+  void EndAppend(int firstNew);
   // Room for `count` more rows of `bytes` bytes of text, so adding them does not reallocate.
   void Reserve(int count, std::size_t bytes);
 

@@ -225,9 +225,9 @@ class SizeFromName final : public spisator::core::FileSizeLookup {
 TEST_F(FaultTest, AnEnumerationFailingPartWayKeepsItsRowsAndShowsOneErrorBox) {
   form_.CheckBox1.SetChecked(false);
   const std::u16string path = u"\\\\serwer\\udział\\raporty";
-  FailingFolder folder(500, 200, ERROR_NETNAME_DELETED);
-  SizeFromName sizes;
-  form_.ListFolder(path, folder, sizes);
+  auto folder = std::make_shared<FailingFolder>(500, 200, ERROR_NETNAME_DELETED);
+  form_.ListFolder(path, folder, std::make_shared<SizeFromName>());
+  ASSERT_TRUE(test::WaitForLoad(form_));
 
   ASSERT_EQ(form_.ListBox1.Items.Count(), 200);
   ASSERT_EQ(form_.SizeLabels->Count(), 200);
@@ -235,7 +235,7 @@ TEST_F(FaultTest, AnEnumerationFailingPartWayKeepsItsRowsAndShowsOneErrorBox) {
     EXPECT_EQ(form_.ListBox1.Items.Get(i), u"f" + IntToText(i) + u".txt");
     EXPECT_EQ(form_.SizeLabels->Get(i), FormatSizeLabel(static_cast<std::uint64_t>(i) + 1, u"."));
   }
-  EXPECT_EQ(folder.closes, 1);
+  EXPECT_EQ(folder->closes, 1);
   EXPECT_EQ(form_.Label1.Caption(), path);
   EXPECT_EQ(test::Beeps(), 0);
   ASSERT_EQ(test::MessageBoxes().shown.size(), 1u);
@@ -246,11 +246,11 @@ TEST_F(FaultTest, AnEnumerationFailingPartWayKeepsItsRowsAndShowsOneErrorBox) {
   EXPECT_EQ(test::MessageBoxes().shown[0].flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
 
   // Sizes that cannot be read are no error of the listing: "N\A", a complete Load, the beep.
-  FailingFolder whole(3, -1, 0);
   struct NoSizes final : spisator::core::FileSizeLookup {
     std::uint64_t QueryFileSize(std::u16string_view) override { return 0; }
-  } noSizes;
-  form_.ListFolder(path, whole, noSizes);
+  };
+  form_.ListFolder(path, std::make_shared<FailingFolder>(3, -1, 0), std::make_shared<NoSizes>());
+  ASSERT_TRUE(test::WaitForLoad(form_));
   EXPECT_EQ(form_.ListBox1.Items.Count(), 3);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(form_.SizeLabels->Get(i), u"N\\A");
   EXPECT_EQ(test::Beeps(), 1);

@@ -5,6 +5,8 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -675,7 +677,7 @@ class SlowShare final : public spisator::core::DirectoryEnumeration,
   double readFor_;
   bool slow_;
   int given_ = 0;
-  int lookups_ = 0;
+  std::atomic<int> lookups_{0};
   HCURSOR wait_ = ::LoadCursorW(nullptr, IDC_WAIT);
   double started_ = 0;
   double ended_ = 0;
@@ -817,15 +819,16 @@ class LongLoadTest : public testing::Test {
 
 // Longer than the 5 s after which the system counts a window as hung (and Windows ghosts it).
 TEST_F(LongLoadTest, ALoadOfMoreThanFiveSecondsNeverHangsShowsItsProgressAndEndsAsBefore) {
-  SlowShare share(1000000, 7.0);
+  auto share = std::make_shared<SlowShare>(1000000, 7.0);
   const std::u16string caption = form_.Caption();
   Watcher watcher(form_, L"none", 0);
   ASSERT_TRUE(watcher.started());
   form_.ListFolder(path_, share, share);
+  ASSERT_TRUE(test::WaitForLoad(form_));
   const HCURSOR after = ::GetCursor();
   const WatchReport report = watcher.Finish();
 
-  ASSERT_GE(share.seconds(), 6.5);
+  ASSERT_GE(share->seconds(), 6.5);
   EXPECT_EQ(report.hung, 0) << "IsHungAppWindow said hung";
   EXPECT_EQ(report.unanswered, 0) << "WM_NULL went unanswered for 2 s";
   std::printf("  WM_NULL answered within %d ms at most\n", report.slowestMs);
@@ -841,22 +844,23 @@ TEST_F(LongLoadTest, ALoadOfMoreThanFiveSecondsNeverHangsShowsItsProgressAndEnds
   EXPECT_EQ(form_.Caption(), caption);
   EXPECT_EQ(test::Beeps(), 1);
   EXPECT_TRUE(test::MessageBoxes().shown.empty());
-  ExpectRowsOfTheShare(share.given());
-  EXPECT_GT(share.waitCursor, 0);
-  EXPECT_EQ(share.otherCursor, 0) << "the wait cursor shows for the whole Load";
+  ExpectRowsOfTheShare(share->given());
+  EXPECT_GT(share->waitCursor, 0);
+  EXPECT_EQ(share->otherCursor, 0) << "the wait cursor shows for the whole Load";
   EXPECT_EQ(after, ::LoadCursorW(nullptr, IDC_ARROW)) << "and the arrow after it";
 }
 
 TEST_F(LongLoadTest, EscStopsALoadAtOnceKeepingItsRowsAndTheNextLoadListsEverything) {
   ASSERT_EQ(::GetForegroundWindow(), form_.Handle()) << "Esc counts only in the foreground";
   constexpr int kFiles = 20000;  // about 20 s to read whole
-  SlowShare share(kFiles, 0);
+  auto share = std::make_shared<SlowShare>(kFiles, 0);
   long long returned = 0;
   WatchReport report;
   {
     Watcher watcher(form_, L"escape", 2);
     ASSERT_TRUE(watcher.started());
     form_.ListFolder(path_, share, share);
+    ASSERT_TRUE(test::WaitForLoad(form_));
     returned = test::Ticks();
     report = watcher.Finish();
   }
@@ -866,8 +870,8 @@ TEST_F(LongLoadTest, EscStopsALoadAtOnceKeepingItsRowsAndTheNextLoadListsEveryth
   EXPECT_LT(stoppedAfter, 500.0) << "the Load stopped within 0.5 s";
   EXPECT_EQ(report.hung, 0);
   EXPECT_EQ(report.unanswered, 0);
-  EXPECT_LT(share.given(), kFiles);
-  ExpectRowsOfTheShare(share.given());
+  EXPECT_LT(share->given(), kFiles);
+  ExpectRowsOfTheShare(share->given());
   EXPECT_EQ(form_.Label1.Caption(), path_);
   EXPECT_EQ(form_.Label1.Hint, path_);
   EXPECT_EQ(test::Beeps(), 0) << "no information beep: the listing is not complete";
@@ -875,8 +879,9 @@ TEST_F(LongLoadTest, EscStopsALoadAtOnceKeepingItsRowsAndTheNextLoadListsEveryth
   EXPECT_TRUE(test::MessageBoxes().shown.empty()) << "the Esc asks nothing afterwards";
   EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, IDC_ARROW));
 
-  SlowShare whole(kFiles, 0, false);
+  auto whole = std::make_shared<SlowShare>(kFiles, 0, false);
   form_.ListFolder(path_, whole, whole);
+  ASSERT_TRUE(test::WaitForLoad(form_));
   ExpectRowsOfTheShare(kFiles);
   EXPECT_EQ(test::Beeps(), 1);
 }
@@ -893,15 +898,16 @@ TEST_F(LongLoadTest, ASessionEndOrACloseSentDuringALoadStopsItWithRowsAndLabelsP
     test::MessageBoxes() = test::MessageBoxLog{};
     test::MessageBoxes().answer = IDNO;  // keep the program
     constexpr int kFiles = 20000;
-    SlowShare share(kFiles, 0);
+    auto share = std::make_shared<SlowShare>(kFiles, 0);
     Watcher watcher(form_, c.action, 2);
     ASSERT_TRUE(watcher.started());
     form_.ListFolder(path_, share, share);
+    ASSERT_TRUE(test::WaitForLoad(form_));
     EXPECT_EQ(test::MessageBoxes().shown.size(), c.boxesDuringTheLoad);
     watcher.Finish();
     test::Pump();
-    EXPECT_LT(share.given(), kFiles) << "the Load stopped";
-    ExpectRowsOfTheShare(share.given());
+    EXPECT_LT(share->given(), kFiles) << "the Load stopped";
+    ExpectRowsOfTheShare(share->given());
     EXPECT_EQ(test::Beeps(), 0);
     ASSERT_EQ(test::MessageBoxes().shown.size(), 1u) << "the close box, once";
     EXPECT_EQ(test::MessageBoxes().shown[0].text, u"Na pewno chcesz zamknąć program ?");
