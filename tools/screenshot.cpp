@@ -67,6 +67,11 @@ int wmain(int argc, wchar_t** argv) {
   Form1->Edit1.SetCaption(u" ");
   Form1->ComboBox1.SetItemIndex(3);
   Form1->Button1.Click();
+  // The Load runs beside the window; the picture is of the whole list.
+  for (int i = 0; i < 1000 && Form1->Loading(); ++i) {
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    application.ProcessMessages();
+  }
   Form1->ListBox1.SetItemIndex(1);
   for (int i = 0; i < 20; ++i) {
     application.ProcessMessages();

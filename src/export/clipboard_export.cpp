@@ -5,7 +5,8 @@
 
 void TForm1::ListBox1Click(ui::TObject*) {
   const int index = ListBox1.ItemIndex();
-  if (index == -1) return;
+  // A row without its label is one of the previous listing, still being removed by a Load.
+  if (index == -1 || index >= SizeLabels->Count()) return;
   const std::u16string row = ListBox1.Items.Get(index);
   ClipboardObj->SetTextBuf(row.c_str());
 }

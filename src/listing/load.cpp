@@ -87,7 +87,7 @@ void TForm1::ListFolder(const std::u16string& path,
   if (Loading()) return;
   Prefix = Edit1.Caption();
   Suffix = Edit2.Caption();
-  ListBox1.Items.Clear();
+  // The list is emptied by the Load, a slice at a time, before its first row is added.
   ScanFolder(path, std::move(entries), std::move(sizes));
 }
 

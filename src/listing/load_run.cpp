@@ -42,6 +42,13 @@ TForm1::LoadRun::LoadRun(TForm1& form, std::u16string path, bool feedback,
                          std::unique_ptr<spisator::core::LoadPipeline> pipeline)
     : form_(form), path_(std::move(path)), feedback_(feedback), pipeline_(std::move(pipeline)) {
   DisableButtons();
+  // A long list takes seconds to empty: it goes a slice at a time, unpainted, while the window
+  // answers and the folder is already being read.
+  if (form_.ListBox1.Items.Count() > 0) {
+    emptying_ = true;
+    form_.ListBox1.BeginUpdate();
+    ::SetTimer(form_.Handle(), kTakeTimer, 0, nullptr);
+  }
   if (!feedback_) return;
   cursor_ = ::LoadCursorW(nullptr, IDC_APPSTARTING);
   form_.RefreshCursor();
@@ -49,6 +56,11 @@ TForm1::LoadRun::LoadRun(TForm1& form, std::u16string path, bool feedback,
 }
 
 TForm1::LoadRun::~LoadRun() {
+  if (emptying_) {
+    // Stopped before the list was empty: what is left of the previous listing goes now.
+    form_.ListBox1.Items.Clear();
+    form_.ListBox1.EndUpdate();
+  }
   ::KillTimer(form_.Handle(), kTakeTimer);
   ::KillTimer(form_.Handle(), kProgressTimer);
   // A thread still inside a call (a share that does not answer) is left to end by itself.
@@ -57,8 +69,22 @@ TForm1::LoadRun::~LoadRun() {
   EnableButtons();
 }
 
+bool TForm1::LoadRun::EmptyList() {
+  ui::TListBox& list = form_.ListBox1;
+  const ULONGLONG until = ::GetTickCount64() + kTakeFor;
+  while (list.Items.Count() > 0 && ::GetTickCount64() < until) list.RemoveLastRows(1024);
+  if (list.Items.Count() > 0) return false;
+  emptying_ = false;
+  list.EndUpdate();
+  return true;
+}
+
 bool TForm1::LoadRun::TakeRows() {
   ::KillTimer(form_.Handle(), kTakeTimer);
+  if (emptying_ && !EmptyList()) {
+    ::SetTimer(form_.Handle(), kTakeTimer, 0, nullptr);
+    return false;
+  }
   ListAndLabels sink(form_.ListBox1, *form_.SizeLabels, reserved_);
   const int before = form_.ListBox1.Items.Count();
   std::size_t taken = 0;

@@ -40,8 +40,8 @@ class TForm1::LoadRun final {
   LoadRun& operator=(const LoadRun&) = delete;
 
   const std::u16string& Path() const { return path_; }
-  // Adds the rows that are ready to the list, each with its label, for a slice of time; true
-  // once the Load has ended.
+  // Empties the list a slice at a time, then adds the rows that are ready, each with its label,
+  // for a slice of time; true once the Load has ended.
   bool TakeRows();
   // Stops the reading: the rows already in the list stay.
   void Stop() { pipeline_->Stop(); }
@@ -52,6 +52,8 @@ class TForm1::LoadRun final {
   bool KeepCursor() const;
 
  private:
+  // Removes the previous listing's rows for a slice of time; true once the list is empty.
+  bool EmptyList();
   void ShowProgress();
   void ShowTaskbarProgress();
   void DisableButtons();
@@ -66,4 +68,5 @@ class TForm1::LoadRun final {
   bool taskbarTried_ = false;
   HWND movedFocusFrom_ = nullptr;  // a button that had the focus when the Load began
   int reserved_ = 0;               // rows the list has room for
+  bool emptying_ = false;          // the previous listing's rows are still being removed
 };

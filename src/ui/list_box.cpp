@@ -146,6 +146,13 @@ void TListBox::EndAppend(int firstNew) {
   ::InvalidateRect(handle_, &row, TRUE);
 }
 
+void TListBox::RemoveLastRows(int count) {
+  int rows = Items.Count();
+  for (; count > 0 && rows > 0; --count) Perform(LB_DELETESTRING, static_cast<WPARAM>(--rows), 0);
+  // An empty list starts its row lengths afresh.
+  if (rows == 0) Items.Clear();
+}
+
 void TListBox::Reserve(int count, std::size_t bytes) {
   ::SendMessageW(handle_, LB_INITSTORAGE, static_cast<WPARAM>(count), static_cast<LPARAM>(bytes));
 }

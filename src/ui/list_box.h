@@ -53,6 +53,10 @@ class TListBox final : public TWinControl {
   // Ends an update in which rows were appended from `firstNew` on: only those of them that are
   // in view are painted, as the rest of the list has not changed.
   void EndAppend(int firstNew);
+  // Removes up to `count` rows from the end; the list is then painted again only where a row in
+  // view went. Removing the last rows one at a time costs the same per row at any length, so a
+  // long list can be emptied a slice at a time.
+  void RemoveLastRows(int count);
   // Room for `count` more rows of `bytes` bytes of text, so adding them does not reallocate.
   void Reserve(int count, std::size_t bytes);
 

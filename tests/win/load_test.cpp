@@ -21,6 +21,7 @@
 #include "core/text.h"
 #include "support/app_fixture.h"
 #include "child_process.h"
+#include "clipboard.h"
 #include "clock.h"
 #include "host.h"
 #include "temp_folder.h"
@@ -601,6 +602,46 @@ TEST_F(LoadTest, ADroppedFolderOfAPathOf260UnitsOrMoreIsListed) {
   EXPECT_EQ(form_.Label1.Caption(), deep);
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(form_.FolderPath)),
             deep.substr(0, 259));
+  EXPECT_EQ(test::Beeps(), 1);
+}
+
+// Emptying a list of a million rows takes over a second: a Load removes the previous rows a
+// slice at a time, with the window answering in between, and a row of the previous listing
+// clicked meanwhile is not copied.
+TEST_F(LoadTest, ALongPreviousListingGoesASliceAtATimeAndOnlyTheNewRowsStay) {
+  constexpr int kOldRows = 200000;
+  ui::TListBox& list = form_.ListBox1;
+  list.BeginUpdate();
+  list.Reserve(kOldRows, kOldRows * 24);
+  for (int i = 0; i < kOldRows; ++i) {
+    list.Items.Add(u"stary wiersz " + spisator::core::IntToText(i));
+    form_.SizeLabels->Add(u"N\\A");
+  }
+  list.EndUpdate();
+  folder_.File(u"nowy.txt", 7);
+  form_.CheckBox1.SetChecked(false);
+  ASSERT_TRUE(test::PutOnClipboard(u"wartownik"));
+
+  choice_ = folder_.Path();
+  form_.Button1.Click();
+  ASSERT_TRUE(form_.Loading());
+  // Between two slices: part of the old rows gone, none copied when clicked.
+  int seenBetween = -1;
+  for (int turn = 0; turn < 2000 && form_.Loading(); ++turn) {
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    ui::Application->ProcessMessages();
+    const int rows = list.Items.Count();
+    if (rows > 0 && rows < kOldRows && seenBetween == -1 &&
+        list.Items.Get(0).starts_with(u"stary wiersz")) {
+      seenBetween = rows;
+      list.SetItemIndex(0);
+      form_.ListBox1Click(nullptr);
+    }
+  }
+  ASSERT_TRUE(test::WaitForLoad(form_));
+  EXPECT_GT(seenBetween, 0) << "the old rows went in more than one slice";
+  EXPECT_EQ(test::ReadClipboard().text, u"wartownik") << "an old row is not copied";
+  EXPECT_EQ(Sorted(), (std::vector<Row>{{u"nowy.txt", u"7 (B)"}}));
   EXPECT_EQ(test::Beeps(), 1);
 }
 
