@@ -22,6 +22,10 @@ for preset in native native-sanitize native-tsan windows; do
   cmake --build --preset "$preset" -j "$jobs"
 done
 
+# The program runs alone on any Windows: it needs no DLL but the system's (as the release checks).
+imports=$(scripts/check-imports.sh build/windows/src/app/spisator.exe)
+echo "spisator.exe imports: $imports"
+
 # The core's fuzz target, for a bounded time, on a copy of its corpus.
 scripts/fuzz.sh "${SPISATOR_FUZZ_SECONDS:-30}"
 

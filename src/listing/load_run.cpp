@@ -51,7 +51,6 @@ TForm1::LoadRun::LoadRun(TForm1& form, std::u16string path, bool feedback,
   }
   if (!feedback_) return;
   cursor_ = ::LoadCursorW(nullptr, IDC_APPSTARTING);
-  form_.RefreshCursor();
   ::SetTimer(form_.Handle(), kProgressTimer, kProgressAfter, nullptr);
 }
 

@@ -150,4 +150,5 @@ void TForm1::ScanFolder(const std::u16string& folderPath,
       folderPath, std::move(options), std::move(entries), std::move(sizes), LoadSettings,
       [window] { ::PostMessageW(window, LoadRun::kRowsReady, 0, 0); });
   load_ = std::make_unique<LoadRun>(*this, folderPath, LoadFeedback, std::move(pipeline));
+  RefreshCursor();
 }
