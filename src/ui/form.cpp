@@ -15,6 +15,8 @@ constexpr DWORD kFormStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
 constexpr wchar_t kFormClass[] = L"SpisatorForm";
+// WM_COPYGLOBALDATA, which the shell's drag and drop sends along with WM_DROPFILES.
+constexpr UINT kCopyGlobalData = 0x0049;
 // The control ids, in the order the controls are inserted.
 constexpr int kFirstControlId = 101;
 
@@ -84,10 +86,15 @@ int TForm::ClientHeight() const {
 
 void TForm::SetDesignClientSize(int width, int height) {
   designClient_ = SIZE{width, height};
-  RECT r{0, 0, Scale(width, dpi_), Scale(height, dpi_)};
-  ::AdjustWindowRectExForDpi(&r, kFormStyle, FALSE, kFormExStyle, static_cast<UINT>(dpi_));
-  ::SetWindowPos(Handle(), nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+  const SIZE frame = FrameSize(dpi_);
+  ::SetWindowPos(Handle(), nullptr, 0, 0, frame.cx, frame.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+SIZE TForm::FrameSize(int dpi) const {
+  RECT r{0, 0, Scale(designClient_.cx, dpi), Scale(designClient_.cy, dpi)};
+  ::AdjustWindowRectExForDpi(&r, kFormStyle, FALSE, kFormExStyle, static_cast<UINT>(dpi));
+  return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
 void TForm::MoveIntoWorkArea() {
@@ -145,7 +152,13 @@ void TForm::ApplyTabOrder() {
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-void TForm::AcceptDroppedFiles() { ::DragAcceptFiles(Handle(), TRUE); }
+void TForm::AcceptDroppedFiles() {
+  ::DragAcceptFiles(Handle(), TRUE);
+  // Run as administrator, the window would not get what Explorer, at a lower integrity level,
+  // sends for a drop: the drop itself and the two messages the shell's drag and drop uses.
+  for (const UINT msg : {UINT{WM_DROPFILES}, UINT{WM_COPYDATA}, kCopyGlobalData})
+    ::ChangeWindowMessageFilterEx(Handle(), msg, MSGFLT_ALLOW, nullptr);
+}
 
 void TForm::OnDropped(HDROP drop) {
   std::vector<std::u16string> paths;
@@ -298,7 +311,9 @@ void TForm::Dispatch(TMessage& message) {
       if (CloseQuery()) ::DestroyWindow(Handle());
       return;
     case WM_QUERYENDSESSION:
-      message.Result = CloseQuery() ? TRUE : FALSE;
+      // A critical end (the battery runs out, the system must stop) ends the program whatever it
+      // answers, and the box would be hidden by the shutdown screen: nothing is asked.
+      message.Result = (l & ENDSESSION_CRITICAL) != 0 || CloseQuery() ? TRUE : FALSE;
       return;
     case WM_ENDSESSION:
       OnEndSession(w != 0);
@@ -318,6 +333,15 @@ void TForm::Dispatch(TMessage& message) {
     case WM_DROPFILES:
       OnDropped(reinterpret_cast<HDROP>(w));
       return;
+    case WM_GETDPISCALEDSIZE:
+      // The frame for the new DPI is exactly the one the form takes there, so the rectangle that
+      // WM_DPICHANGED suggests is final and the window stays under the pointer.
+      if (designClient_.cx > 0) {
+        *reinterpret_cast<SIZE*>(l) = FrameSize(static_cast<int>(w));
+        message.Result = TRUE;
+        return;
+      }
+      break;
     case WM_DPICHANGED:
       OnDpiChanged(HIWORD(w), *reinterpret_cast<const RECT*>(l));
       return;

@@ -42,6 +42,8 @@ class TForm : public Window {
   int ClientHeight() const;
   // Sets the client area from a size in pixels at 96 DPI, scaled to the window's DPI.
   void SetDesignClientSize(int width, int height);
+  // The outer size of the window with that client area at `dpi`.
+  SIZE FrameSize(int dpi) const;
   // Moves the window so that its whole frame lies in the work area of the monitor it is on.
   void MoveIntoWorkArea();
 

@@ -9,6 +9,7 @@
 
 #include "support/app_fixture.h"
 #include "bitmap.h"
+#include "host.h"
 #include "temp_folder.h"
 #include "ui/text_convert.h"
 
@@ -541,6 +542,86 @@ TEST_F(FormTest, CloseAsksAndNoKeepsEverything) {
   // A box that could not be shown (0) lets the close go ahead.
   test::MessageBoxes().answer = 0;
   EXPECT_TRUE(form_.ConfirmClose());
+}
+
+// With ENDSESSION_CRITICAL the system ends the program whatever it answers, behind a shutdown
+// screen that would hide the box: nothing is asked. Every other end of the session asks.
+TEST_F(FormTest, ACriticalEndOfTheSessionAsksNothing) {
+  test::MessageBoxes().answer = IDNO;
+  EXPECT_EQ(::SendMessageW(form_.Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_CRITICAL), TRUE);
+  EXPECT_EQ(::SendMessageW(form_.Handle(), WM_QUERYENDSESSION, 0,
+                           ENDSESSION_CRITICAL | ENDSESSION_LOGOFF),
+            TRUE);
+  EXPECT_TRUE(test::MessageBoxes().shown.empty());
+  EXPECT_EQ(::SendMessageW(form_.Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP), FALSE);
+  EXPECT_EQ(test::MessageBoxes().shown.size(), 1u);
+}
+
+// Moving to a monitor of another DPI: the system asks for the frame at the new DPI first, and the
+// rectangle it then suggests must already be the final one, so the window stays where it was put
+// (the frame is the design client area of 650 x 555 scaled to the DPI, with the frame's metrics
+// at that DPI).
+TEST_F(FormTest, TheFrameForAnotherDpiIsExactlyTheOneTheWindowTakesThere) {
+  const LONG style = ::GetWindowLongW(form_.Handle(), GWL_STYLE);
+  const LONG exStyle = ::GetWindowLongW(form_.Handle(), GWL_EXSTYLE);
+  const int startDpi = form_.Dpi();
+  const struct {
+    UINT dpi;
+    SIZE client;
+  } cases[] = {{144, {975, 833}}, {120, {813, 694}}};  // frames that fit the test's screen
+  RECT start{};
+  ::GetWindowRect(form_.Handle(), &start);
+  ::SetWindowPos(form_.Handle(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    RECT expected{0, 0, c.client.cx, c.client.cy};
+    ASSERT_TRUE(::AdjustWindowRectExForDpi(&expected, static_cast<DWORD>(style), FALSE,
+                                           static_cast<DWORD>(exStyle), c.dpi));
+    SIZE frame{0, 0};
+    ASSERT_EQ(::SendMessageW(form_.Handle(), WM_GETDPISCALEDSIZE, c.dpi,
+                             reinterpret_cast<LPARAM>(&frame)),
+              TRUE);
+    EXPECT_EQ(frame.cx, expected.right - expected.left);
+    EXPECT_EQ(frame.cy, expected.bottom - expected.top);
+
+    RECT before{};
+    ::GetWindowRect(form_.Handle(), &before);
+    RECT suggested{before.left, before.top, before.left + frame.cx, before.top + frame.cy};
+    ::SendMessageW(form_.Handle(), WM_DPICHANGED, MAKEWPARAM(c.dpi, c.dpi),
+                   reinterpret_cast<LPARAM>(&suggested));
+    RECT after{};
+    ::GetWindowRect(form_.Handle(), &after);
+    EXPECT_EQ(after.left, suggested.left);
+    EXPECT_EQ(after.top, suggested.top);
+    EXPECT_EQ(after.right, suggested.right) << "no resize after the move";
+    EXPECT_EQ(after.bottom, suggested.bottom);
+    // The client area inside that frame is the design size at the new DPI only where the
+    // window's frame really takes the new DPI's metrics: Wine keeps a window's frame at the DPI
+    // it started with, so the client is not compared here.
+  }
+  SIZE frame{0, 0};
+  ::SendMessageW(form_.Handle(), WM_GETDPISCALEDSIZE, static_cast<WPARAM>(startDpi),
+                 reinterpret_cast<LPARAM>(&frame));
+  RECT back{start.left, start.top, start.left + frame.cx, start.top + frame.cy};
+  ::SendMessageW(form_.Handle(), WM_DPICHANGED, MAKEWPARAM(startDpi, startDpi),
+                 reinterpret_cast<LPARAM>(&back));
+  EXPECT_EQ(form_.ClientWidth(), ui::Scale(650, startDpi));
+}
+
+// Run as administrator, the window would not receive a drop from Explorer unless it lets the
+// drop's messages through. Asking again for a message already let through says so, which shows
+// that the window did it; Wine does not keep the filter (its call only reports success), so there
+// the check cannot be made.
+TEST_F(FormTest, ADropFromAProgramOfLowerIntegrityIsLetThrough) {
+  for (const UINT msg : {UINT{WM_DROPFILES}, UINT{WM_COPYDATA}, UINT{0x0049}}) {
+    SCOPED_TRACE(msg);
+    CHANGEFILTERSTRUCT status{sizeof(status), 0};
+    ASSERT_TRUE(::ChangeWindowMessageFilterEx(form_.Handle(), msg, MSGFLT_ALLOW, &status));
+    if (test::RunningUnderWine() && status.ExtStatus == MSGFLTINFO_NONE) {
+      GTEST_SKIP() << "Wine keeps no message filter";
+    }
+    EXPECT_EQ(status.ExtStatus, static_cast<DWORD>(MSGFLTINFO_ALREADYALLOWED_FORWND));
+  }
 }
 
 TEST_F(FormTest, AnErrorInAHandlerIsShownAndTheProgramGoesOn) {
