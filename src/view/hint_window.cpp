@@ -29,7 +29,14 @@ int AtHintDpi(int formPixels, int hintDpi) {
 
 // One DPI serves the whole hint: its window's, for the font, the text's place and every size.
 
-void TMyHintWindow::PaintNonClient(HDC) {}
+// The one-pixel frame of the base window, in one colour: left unpainted, it would show whatever
+// pixels were there before (under the desktop compositor, anything).
+void TMyHintWindow::PaintNonClient(HDC dc) {
+  RECT r{};
+  ::GetWindowRect(Handle(), &r);
+  ::OffsetRect(&r, -r.left, -r.top);
+  ::FrameRect(dc, &r, ::GetSysColorBrush(COLOR_WINDOWFRAME));
+}
 
 // Only passes its arguments on: kept as the documented override of the hint window's slot.
 void TMyHintWindow::ActivateHint(const ui::TRect& rect, const std::u16string& hint) {

@@ -160,6 +160,17 @@ class HintTest : public testing::Test {
     ::ReleaseDC(window, dc);
     return bitmap;
   }
+  // The whole hint, its frame included, as it is on screen.
+  static std::unique_ptr<test::Bitmap> CaptureWindow(HWND window) {
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    auto bitmap = std::make_unique<test::Bitmap>(r.right - r.left, r.bottom - r.top);
+    HDC screen = ::GetDC(nullptr);
+    ::BitBlt(bitmap->Dc(), 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top,
+             SRCCOPY);
+    ::ReleaseDC(nullptr, screen);
+    return bitmap;
+  }
   static RECT TextBounds(HWND window) {
     const auto bitmap = Capture(window);
     return bitmap->Bounds(RGB(0, 0, 0), RECT{0, 0, bitmap->Width(), bitmap->Height()});
@@ -262,6 +273,22 @@ TEST_F(HintTest, AShownHintTakesTheStoredSizeItsColoursAndItsTextPlace) {
   EXPECT_LE(text.left, 12) << "text from x = 10";
   EXPECT_GE(text.top, 5);
   EXPECT_LE(text.top, 9) << "text from y = 5";
+}
+
+TEST_F(HintTest, TheOnePixelFrameIsPaintedInTheSystemsFrameColour) {
+  // A frame colour of its own, which nothing else on the screen has.
+  const SystemColours colours({COLOR_WINDOWFRAME}, {RGB(10, 130, 70)});
+  MoveOver(form_.Edit1);
+  HWND hint = Show(form_.Edit1);
+  ASSERT_NE(hint, nullptr);
+  const auto shot = CaptureWindow(hint);
+  const int w = shot->Width();
+  const int h = shot->Height();
+  EXPECT_EQ(shot->Count(RGB(10, 130, 70), RECT{0, 0, w, 1}), w) << "top";
+  EXPECT_EQ(shot->Count(RGB(10, 130, 70), RECT{0, h - 1, w, h}), w) << "bottom";
+  EXPECT_EQ(shot->Count(RGB(10, 130, 70), RECT{0, 0, 1, h}), h) << "left";
+  EXPECT_EQ(shot->Count(RGB(10, 130, 70), RECT{w - 1, 0, w, h}), h) << "right";
+  EXPECT_EQ(shot->Count(RGB(10, 130, 70), RECT{1, 1, w - 1, h - 1}), 0) << "the frame only";
 }
 
 TEST_F(HintTest, LongTextIsClippedAndLineBreaksStartNewLines) {
