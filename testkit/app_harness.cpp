@@ -9,6 +9,11 @@ MessageBoxLog& MessageBoxes() {
   return log;
 }
 
+std::vector<Annotation>& Annotations() {
+  static std::vector<Annotation> annotations;
+  return annotations;
+}
+
 int& Beeps() {
   static int beeps = 0;
   return beeps;
@@ -21,6 +26,20 @@ long long& LastBeepTicks() {
 
 void Pump() {
   for (int i = 0; i < 3; ++i) ui::Application->ProcessMessages();
+}
+
+bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
+  const ULONGLONG deadline = ::GetTickCount64() + ms;
+  while (!done()) {
+    if (::GetTickCount64() >= deadline) return false;
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    ui::Application->ProcessMessages();
+  }
+  return true;
+}
+
+void PumpFor(DWORD ms) {
+  PumpUntil([] { return false; }, ms);
 }
 
 bool WaitForLoad(TForm1& form, DWORD timeoutMs) {
@@ -38,6 +57,11 @@ TForm1* StartMainWindow() {
                                            const std::u16string& caption, UINT flags) {
     MessageBoxes().shown.push_back({text, caption, flags});
     return MessageBoxes().answer;
+  };
+  ui::Application->Accessibility().Override = [](HWND window, const GUID& property,
+                                                 std::u16string_view text) {
+    Annotations().push_back({window, property, std::u16string(text)});
+    return true;
   };
   ui::Application->CreateForm(Form1);
   Form1->Beep = [](UINT type) {

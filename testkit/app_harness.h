@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,18 +26,32 @@ struct MessageBoxLog {
 };
 
 MessageBoxLog& MessageBoxes();
+
+// What the program gave the system's accessibility annotation, in order, since start-up.
+struct Annotation {
+  HWND window;
+  GUID property;
+  std::u16string text;
+};
+std::vector<Annotation>& Annotations();
 // The number of information beeps since the last reset.
 int& Beeps();
 // When the last beep came, in performance-counter ticks (see clock.h).
 long long& LastBeepTicks();
 
-// Creates and shows Form1 in the running TApplication, with the stand-ins above, and lets it
+// Creates and shows Form1 in the running TApplication, with the stand-ins above (the annotation
+// service recorded and taking every annotation), and lets it
 // handle what its start queued. nullptr when the application ended during start-up (another
 // instance holds the session's marker).
 TForm1* StartMainWindow();
 
 // Lets the window handle what is queued.
 void Pump();
+// Lets the window handle its messages for `ms` milliseconds, as they come.
+void PumpFor(DWORD ms);
+// Lets the window handle its messages until `done` holds, at most `ms` milliseconds; true when it
+// holds.
+bool PumpUntil(const std::function<bool()>& done, DWORD ms);
 
 // Lets the window handle its messages until the running Load has ended, at most `timeoutMs`
 // milliseconds; true when no Load runs any more. What the end of the Load queued is handled too.

@@ -115,6 +115,44 @@ void TempFolder::Folder(const std::u16string& name) const {
     Fail("cannot create a test folder", *this / name);
 }
 
+void TempFolder::EmptyFiles(const std::u16string& name, const std::u16string& stem,
+                            int count) const {
+  const std::u16string folder = *this / name;
+  if (!RunningUnderWine()) {
+    for (int i = 1; i <= count; ++i) {
+      const std::u16string path =
+          Long(folder + u"\\" + stem + Digits(static_cast<unsigned long>(i)));
+      HANDLE file = ::CreateFileW(Wide(path), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file == INVALID_HANDLE_VALUE) Fail("cannot create a test file", path);
+      ::CloseHandle(file);
+    }
+    return;
+  }
+  // A script of the host's shell, run by the host; its last step leaves a mark, which is waited
+  // for: Wine may hand back the host program's handle before it has ended.
+  const std::u16string script = folder + u".sh";
+  const std::u16string mark = folder + u".made";
+  std::string text = "set -e\ncd '" + UnixPath(folder) + "'\nseq -f '";
+  for (char16_t c : stem) text += static_cast<char>(c);
+  text += "%.0f' 1 " + std::to_string(count) + " | xargs touch\n: > '" + UnixPath(mark) + "'\n";
+  HANDLE file = ::CreateFileW(Wide(Long(script)), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) Fail("cannot write the host's script", script);
+  DWORD written = 0;
+  ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  ::CloseHandle(file);
+  if (!RunHost(L"Z:\\bin\\sh", "sh \"" + UnixPath(script) + "\"", 600000))
+    Fail("cannot start the host's shell for", folder);
+  for (int waited = 0; waited < 600000; waited += 50) {
+    if (::GetFileAttributesW(Wide(Long(mark))) != INVALID_FILE_ATTRIBUTES) break;
+    ::Sleep(50);
+  }
+  const bool made = ::DeleteFileW(Wide(Long(mark))) != FALSE;
+  ::DeleteFileW(Wide(Long(script)));
+  if (!made) Fail("the host did not make the files in", folder);
+}
+
 void TempFolder::Link(const std::u16string& name, const std::u16string& target) const {
   if (!RunningUnderWine()) {
     if (!::CreateSymbolicLinkW(Wide(*this / name), Wide(*this / target),

@@ -22,6 +22,10 @@ class TempFolder {
   void File(const std::u16string& name, std::uint64_t size = 0) const;
   void SparseFile(const std::u16string& name, std::uint64_t size) const;
   void Folder(const std::u16string& name) const;
+  // `count` empty files "<stem>1" to "<stem><count>" in the folder `name` (which must exist);
+  // `stem` is ASCII. Under Wine the host makes them: through Wine every new name costs a scan of
+  // the folder, and 100,000 files would take a quarter of an hour.
+  void EmptyFiles(const std::u16string& name, const std::u16string& stem, int count) const;
   // A symbolic link `name` to `target` (a path relative to the folder, which may not exist). Under
   // Wine it is a link of the host's file system, which is what Wine programs meet.
   void Link(const std::u16string& name, const std::u16string& target) const;

@@ -34,6 +34,10 @@ struct ControlRow {
   } bounds;
   std::u16string_view text = u"";
   std::u16string_view hint = u"";
+  // What a screen reader says for the control: its name (an edit has no caption to give one) and
+  // what it is for, where the hint says more than the name.
+  std::u16string_view accessibleName = u"";
+  std::u16string_view accessibleDescription = u"";
   int tabOrder = -1;  // -1: takes no focus
   ClickHandler onClick = nullptr;
   MouseMoveHandler onMouseMove = nullptr;
@@ -94,6 +98,7 @@ void TForm1::InitializeComponent() {
   const ControlRow table[] = {
       {.control = &ListBox1,
        .bounds = {8, 8, 634, 356},
+       .accessibleName = u"Lista pozycji",
        .tabOrder = 0,
        .onClick = &TForm1::ListBox1Click},
       {.control = &Label1,
@@ -122,11 +127,13 @@ void TForm1::InitializeComponent() {
       {.control = &Edit1,
        .bounds = {8, 485, 240, 21},
        .hint = u"Wstaw przed",
+       .accessibleName = u"Wstaw przed",
        .tabOrder = 5,
        .onMouseMove = &TForm1::Edit1MouseMove},
       {.control = &Edit2,
        .bounds = {254, 485, 240, 21},
        .hint = u"Wstaw po",
+       .accessibleName = u"Wstaw po",
        .tabOrder = 6,
        .onMouseMove = &TForm1::Edit2MouseMove},
       {.control = &CheckBox3,
@@ -146,6 +153,7 @@ void TForm1::InitializeComponent() {
       {.control = &Memo1,
        .bounds = {508, 370, 134, 119},
        .hint = u"Szukaj tylko z rozszerzeniem ....",
+       .accessibleName = u"Szukaj tylko z rozszerzeniem ....",
        .tabOrder = 10,
        .onMouseMove = &TForm1::Memo1MouseMove},
       {.control = &CheckBox6,
@@ -153,11 +161,17 @@ void TForm1::InitializeComponent() {
        .text = u"Wyłączając rozszerzenie",
        .tabOrder = 11},
       {.control = &Bevel2, .bounds = {500, 370, 2, 136}, .shape = TBevelShape::VerticalLine},
-      {.control = &ComboBox1, .bounds = {508, 525, 134, 21}, .tabOrder = 12, .items = kComboItems},
+      {.control = &ComboBox1,
+       .bounds = {508, 525, 134, 21},
+       .accessibleName = u"Wyróżniany rozmiar",
+       .tabOrder = 12,
+       .items = kComboItems},
       {.control = &Button3,
        .bounds = {170, 522, 75, 25},
        .text = u"Jako linię",
        .hint = u"Kopiuje listę do schowka jako jedną linię oddzieloną znakami z pola 'Wstaw przed'",
+       .accessibleDescription =
+           u"Kopiuje listę do schowka jako jedną linię oddzieloną znakami z pola 'Wstaw przed'",
        .tabOrder = 13,
        .onClick = &TForm1::Button3Click,
        .onMouseMove = &TForm1::Button3MouseMove},
@@ -186,6 +200,12 @@ void TForm1::InitializeComponent() {
       combo->SetItemIndex(row.items.empty() ? -1 : 0);
     }
     InsertControl(control);
+    // Without the system's service the program runs as before: the result is not needed.
+    ui::AccessibleAnnotation& accessibility = Owner()->Accessibility();
+    if (!row.accessibleName.empty())
+      accessibility.Set(control.Handle(), PROPID_ACC_NAME, row.accessibleName);
+    if (!row.accessibleDescription.empty())
+      accessibility.Set(control.Handle(), PROPID_ACC_DESCRIPTION, row.accessibleDescription);
   }
   ApplyTabOrder();
 }

@@ -73,6 +73,7 @@ TApplication::TApplication() { Application = this; }
 
 TApplication::~TApplication() {
   hints_.Reset();
+  accessibility_ = AccessibleAnnotation{};  // its service goes before COM
   // Forms go in reverse order of creation; the main form, made first, goes last.
   while (!forms_.empty()) forms_.pop_back();
   if (comInitialized_) ::CoUninitialize();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/accessibility.h"
 #include "ui/exception.h"
 #include "ui/hint_controller.h"
 #include "ui/types.h"
@@ -78,6 +79,8 @@ class TApplication : public TObject {
 
   // The hint machinery.
   HintController& Hints() { return hints_; }
+  // The names and descriptions that screen readers say for the controls.
+  AccessibleAnnotation& Accessibility() { return accessibility_; }
 
  private:
   void AdoptForm(std::unique_ptr<TForm> form);
@@ -89,6 +92,7 @@ class TApplication : public TObject {
   bool terminated_ = false;
   bool comInitialized_ = false;
   HintController hints_;
+  AccessibleAnnotation accessibility_;
   int boxesUp_ = 0;                             // boxes of MessageBox not yet answered
   std::optional<std::u16string> deferred_;      // posted, not yet shown
   std::optional<std::u16string> lastDeferred_;  // shown; not again until the user acts

@@ -1,6 +1,7 @@
 // The main window as it starts: the control table, the form's settings, the tab order, the
 // keyboard, and the close query.
 #include <windows.h>
+#include <oleacc.h>
 
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "bitmap.h"
 #include "host.h"
 #include "temp_folder.h"
+#include "ui/accessibility.h"
 #include "ui/text_convert.h"
 
 namespace {
@@ -622,6 +624,63 @@ TEST_F(FormTest, ADropFromAProgramOfLowerIntegrityIsLetThrough) {
     }
     EXPECT_EQ(status.ExtStatus, static_cast<DWORD>(MSGFLTINFO_ALREADYALLOWED_FORWND));
   }
+}
+
+// An edit has no caption, and the labels lie beneath the other controls, so the system would name
+// the prefix and the suffix box alike ("edit"): the program names each control a reader meets
+// without a caption of its own, and describes what a hint says beyond the name.
+TEST_F(FormTest, ScreenReadersHearANameForEveryBoxAndWhatTheButtonDoes) {
+  const std::u16string joinHint =
+      u"Kopiuje listę do schowka jako jedną linię oddzieloną znakami z pola 'Wstaw przed'";
+  const struct {
+    const char* name;
+    HWND window;
+    GUID property;
+    std::u16string text;
+  } expected[] = {
+      {"ListBox1", form_.ListBox1.Handle(), PROPID_ACC_NAME, u"Lista pozycji"},
+      {"Edit1", form_.Edit1.Handle(), PROPID_ACC_NAME, u"Wstaw przed"},
+      {"Edit2", form_.Edit2.Handle(), PROPID_ACC_NAME, u"Wstaw po"},
+      {"Memo1", form_.Memo1.Handle(), PROPID_ACC_NAME, u"Szukaj tylko z rozszerzeniem ...."},
+      {"ComboBox1", form_.ComboBox1.Handle(), PROPID_ACC_NAME, u"Wyróżniany rozmiar"},
+      {"Button3", form_.Button3.Handle(), PROPID_ACC_DESCRIPTION, joinHint},
+  };
+  const std::vector<test::Annotation>& annotated = test::Annotations();
+  ASSERT_EQ(annotated.size(), std::size(expected));
+  for (std::size_t i = 0; i < annotated.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(annotated[i].window, expected[i].window);
+    EXPECT_TRUE(::IsEqualGUID(annotated[i].property, expected[i].property));
+    EXPECT_EQ(annotated[i].text, expected[i].text);
+  }
+  EXPECT_EQ(form_.Button3.Hint, joinHint) << "the description is the button's hint";
+}
+
+// The system's own service: where it takes the annotation, a reader gets the name from the
+// control's accessible object. Wine's service answers E_NOTIMPL, so there the program only has to
+// go on as before.
+TEST_F(FormTest, TheSystemsAnnotationServiceNamesTheEditOrIsDoneWithout) {
+  ui::AccessibleAnnotation service;
+  const bool taken = service.Set(form_.Edit2.Handle(), PROPID_ACC_NAME, u"Wstaw po");
+  if (!taken) {
+    EXPECT_TRUE(test::RunningUnderWine()) << "the service refused an annotation on Windows";
+    return;
+  }
+  // IID_IAccessible, spelt out: oleacc's and uuid's libraries both define it.
+  constexpr GUID kAccessible = {
+      0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+  IAccessible* raw = nullptr;
+  ASSERT_EQ(::AccessibleObjectFromWindow(form_.Edit2.Handle(), static_cast<DWORD>(OBJID_CLIENT),
+                                         kAccessible, reinterpret_cast<void**>(&raw)),
+            S_OK);
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  EXPECT_EQ(raw->get_accName(self, &name), S_OK);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(name)), u"Wstaw po");
+  ::SysFreeString(name);
+  raw->Release();
 }
 
 TEST_F(FormTest, AnErrorInAHandlerIsShownAndTheProgramGoesOn) {
