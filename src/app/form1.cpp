@@ -60,7 +60,7 @@ TForm1::TForm1(ui::TApplication* owner) : ui::TForm(owner) {
   // Centred by the client size, a large window can reach past the screen's edge or under the
   // taskbar: its whole frame is kept in the work area.
   MoveIntoWorkArea();
-  SetColor(kFormColor);
+  SetColor(HighContrast() ? ::GetSysColor(COLOR_BTNFACE) : kFormColor);
   ClipboardObj = std::make_unique<ui::TClipboard>();
   SizeLabels = std::make_unique<ui::TStringList>();
   ui::HintWindowClass = ui::HintWindowClassOf<TMyHintWindow>();
@@ -213,8 +213,65 @@ void TForm1::InitializeComponent() {
 void TForm1::FormCreate(ui::TObject*) {
   EnsureSingleInstance(u"SPISATOR_2023");
   ListBox1.SetItemHeight(kRowHeight);
-  Label1.Font.Color = kLabel1Color;
+  ApplyColours();
+}
+
+// The form's own colours, or under high contrast the system's, as a standard dialog has them:
+// a light form and dark captions would otherwise stay in a dark theme. Asked again whenever the
+// setting or the system's colours change.
+void TForm1::ApplyColours() {
+  const bool highContrast = HighContrast();
+  SetColor(highContrast ? ::GetSysColor(COLOR_BTNFACE) : kFormColor);
+  Font.Color = ::GetSysColor(highContrast ? COLOR_BTNTEXT : COLOR_WINDOWTEXT);
+  Label1.Font.Color = highContrast ? ::GetSysColor(COLOR_BTNTEXT) : kLabel1Color;
   Label1.FontChanged();
+  ::RedrawWindow(Handle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  if (ui::THintWindow* hint = Owner()->Hints().Window())
+    ::InvalidateRect(hint->Handle(), nullptr, TRUE);
+}
+
+void TForm1::Dispatch(ui::TMessage& message) {
+  switch (message.Msg) {
+    case LoadRun::kRowsReady:
+      OnLoadRowsReady();
+      return;
+    case WM_TIMER:
+      if (load_ != nullptr && message.WParam == LoadRun::kTakeTimer) {
+        OnLoadRowsReady();
+        return;
+      }
+      if (load_ != nullptr && message.WParam == LoadRun::kProgressTimer) {
+        load_->OnTimer(message.WParam);
+        return;
+      }
+      break;
+    case WM_SETCURSOR:
+      // Sent for the window and each of its controls (their default handling asks the parent
+      // first) when the pointer moves over them.
+      if (load_ != nullptr && LOWORD(message.LParam) == HTCLIENT && load_->KeepCursor()) {
+        message.Result = TRUE;
+        return;
+      }
+      break;
+    case WM_ENDSESSION:
+      // The session ends: nothing waits for the Load.
+      if (message.WParam != 0) load_.reset();
+      break;
+    case WM_DESTROY:
+      load_.reset();
+      break;
+    case WM_SETTINGCHANGE:
+      if (message.WParam == SPI_SETHIGHCONTRAST) ApplyColours();
+      break;
+    case WM_SYSCOLORCHANGE:
+    case WM_THEMECHANGED:
+      ApplyColours();
+      break;
+    default:
+      break;
+  }
+  ui::TForm::Dispatch(message);
 }
 
 void TForm1::EnsureSingleInstance(std::u16string mutexName) {

@@ -143,6 +143,9 @@ class TForm1 final : public ui::TForm {
   void EndLoad();
   // Has the system ask the window under the pointer for its cursor again.
   void RefreshCursor();
+  // Sets the form's, the label's and the captions' colours for the high-contrast setting and
+  // repaints the window and the hint.
+  void ApplyColours();
   std::u16string rowBuffer_;       // reused by the painter for the row text
   std::unique_ptr<LoadRun> load_;  // the Load that runs, if any
 };

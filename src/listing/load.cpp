@@ -145,42 +145,6 @@ bool TForm1::PreTranslateMessage(const MSG& message) {
   return true;
 }
 
-void TForm1::Dispatch(ui::TMessage& message) {
-  switch (message.Msg) {
-    case LoadRun::kRowsReady:
-      OnLoadRowsReady();
-      return;
-    case WM_TIMER:
-      if (load_ != nullptr && message.WParam == LoadRun::kTakeTimer) {
-        OnLoadRowsReady();
-        return;
-      }
-      if (load_ != nullptr && message.WParam == LoadRun::kProgressTimer) {
-        load_->OnTimer(message.WParam);
-        return;
-      }
-      break;
-    case WM_SETCURSOR:
-      // Sent for the window and each of its controls (their default handling asks the parent
-      // first) when the pointer moves over them.
-      if (load_ != nullptr && LOWORD(message.LParam) == HTCLIENT && load_->KeepCursor()) {
-        message.Result = TRUE;
-        return;
-      }
-      break;
-    case WM_ENDSESSION:
-      // The session ends: nothing waits for the Load.
-      if (message.WParam != 0) load_.reset();
-      break;
-    case WM_DESTROY:
-      load_.reset();
-      break;
-    default:
-      break;
-  }
-  ui::TForm::Dispatch(message);
-}
-
 // A folder dragged from a file manager is listed as if it had been chosen in the dialog; files,
 // or several items at once, change nothing.
 void TForm1::FormDropFiles(ui::TObject*, const std::vector<std::u16string>& paths) {

@@ -96,7 +96,8 @@ void TWinControl::HandleCommand(WORD notification) {
 }
 
 HBRUSH TWinControl::HandleColor(HDC dc) {
-  // Check boxes and other statics sit on the form's colour.
+  // Check boxes and other statics sit on the form's colour, their captions in its text colour.
+  ::SetTextColor(dc, parent_->Font.Color);
   ::SetBkColor(dc, parent_->Color());
   return parent_->ColorBrush();
 }

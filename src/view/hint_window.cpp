@@ -68,7 +68,9 @@ void TMyHintWindow::PaintHint(ui::TMessage&) {
   RECT textRect{};
   ::GetClientRect(Handle(), &textRect);
 
-  SetColor(kHintBackground);
+  // Under high contrast the hint takes the system's tooltip colours.
+  const bool highContrast = Form1 != nullptr && Form1->HighContrast();
+  SetColor(highContrast ? ::GetSysColor(COLOR_INFOBK) : kHintBackground);
   textRect.left += ui::Scale(10, dpi);
   textRect.top = ui::Scale(5, dpi);
   ::SetBkMode(dc, TRANSPARENT);
@@ -76,7 +78,7 @@ void TMyHintWindow::PaintHint(ui::TMessage&) {
     HFONT font = CachedHintFont(dpi);
     ui::SelectedObject select(
         dc, font != nullptr ? static_cast<HGDIOBJ>(font) : ::GetCurrentObject(dc, OBJ_FONT));
-    ::SetTextColor(dc, 0);
+    ::SetTextColor(dc, highContrast ? ::GetSysColor(COLOR_INFOTEXT) : 0);
     const std::u16string text = Caption();
     // A path is shown as it is: '&' is a character of it.
     ::DrawTextW(dc, ui::Wide(text), static_cast<int>(text.size()), &textRect, DT_NOPREFIX);

@@ -12,18 +12,27 @@ constexpr ui::TColor kSelectedText = ui::RgbColor(0, 180, 0);      // 46080
 constexpr ui::TColor kBadge = ui::RgbColor(0, 220, 0);             // 56320
 constexpr ui::TColor kBadgeHighlight = ui::RgbColor(220, 0, 0);    // 220
 
-// The entry text's colours and a selected row's fill. Under high contrast the window colour can
-// be black, so the entry takes the system's text and highlight colours instead of fixed ones.
-struct EntryColours {
+// The colours of one row. Under high contrast the window colour can be black, so the row takes
+// the system's colours instead of fixed ones: the badges in the text colour, the chosen size
+// class in the highlight colour (it still stands out without red), and on a selected row, whose
+// fill is the highlight colour, every badge in the highlight text colour.
+struct RowColours {
   ui::TColor text;
-  ui::TColor selectedFill;
-  ui::TColor selectedText;
+  ui::TColor fill;
+  ui::TColor badge;
+  ui::TColor chosenBadge;
 };
 
-EntryColours EntryColoursFor(bool highContrast) {
-  if (!highContrast) return {kEntryText, kSelectedFill, kSelectedText};
-  return {::GetSysColor(COLOR_WINDOWTEXT), ::GetSysColor(COLOR_HIGHLIGHT),
-          ::GetSysColor(COLOR_HIGHLIGHTTEXT)};
+RowColours RowColoursFor(bool highContrast, bool selected) {
+  if (!highContrast)
+    return {selected ? kSelectedText : kEntryText, selected ? kSelectedFill : 0, kBadge,
+            kBadgeHighlight};
+  if (selected) {
+    const ui::TColor text = ::GetSysColor(COLOR_HIGHLIGHTTEXT);
+    return {text, ::GetSysColor(COLOR_HIGHLIGHT), text, text};
+  }
+  return {::GetSysColor(COLOR_WINDOWTEXT), 0, ::GetSysColor(COLOR_WINDOWTEXT),
+          ::GetSysColor(COLOR_HIGHLIGHT)};
 }
 
 // The painter never raises: it runs inside the list's painting, for rows it did not add too.
@@ -48,12 +57,11 @@ void TForm1::ListBox1DrawItem(ui::TWinControl*, int index, const ui::TRect& rect
   const int dpi = canvas.Dpi();
   const auto px = [dpi](int designPixels) { return ui::Scale(designPixels, dpi); };
 
-  const EntryColours entry = EntryColoursFor(HighContrast());
-  canvas.Font.Color = entry.text;
-  if (state & ui::odSelected) {
-    canvas.Brush.Color = entry.selectedFill;
-    canvas.Font.Color = entry.selectedText;
-  }
+  const bool selected = (state & ui::odSelected) != 0;
+  const RowColours colours = RowColoursFor(HighContrast(), selected);
+  canvas.Font.Color = colours.text;
+  // An unselected row keeps the list's own window colour.
+  if (selected) canvas.Brush.Color = colours.fill;
   canvas.FillRect(rect);
   canvas.Font.Style = ui::fsBold;
   RowRect = rect;
@@ -62,10 +70,10 @@ void TForm1::ListBox1DrawItem(ui::TWinControl*, int index, const ui::TRect& rect
   canvas.TextRect(RowRect, rect.Left + px(10), rect.Top + px(8), row);
 
   canvas.Font.SetSize(7);
-  canvas.Font.Color = kBadge;
+  canvas.Font.Color = colours.badge;
   const std::u16string_view label = SizeLabelOf(*SizeLabels, index);
   ReversedSize = spisator::core::ReverseText(label);
   if (spisator::core::MatchesHighlight(label, ComboBox1.ItemIndex()))
-    canvas.Font.Color = kBadgeHighlight;
+    canvas.Font.Color = colours.chosenBadge;
   canvas.TextOut(rect.Right - px(80), rect.Top + px(9), label);
 }

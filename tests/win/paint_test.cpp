@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -258,11 +259,12 @@ class HighContrastSetting {
 };
 
 TEST_F(PaintTest, HighContrastPaintsTheEntryInTheSystemsColours) {
-  // A dark theme: black window, white text, cyan highlight with black text.
+  // A dark theme: black window, white text, cyan highlight with dark violet text (not black, the
+  // colour of the entry text without high contrast and of the device context's default).
   constexpr COLORREF kWindow = RGB(0, 0, 0);
   constexpr COLORREF kWindowText = RGB(255, 255, 255);
   constexpr COLORREF kHighlight = RGB(26, 235, 255);
-  constexpr COLORREF kHighlightText = RGB(0, 0, 0);
+  constexpr COLORREF kHighlightText = RGB(60, 0, 90);
   SystemColours dark({COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT},
                      {kWindow, kWindowText, kHighlight, kHighlightText});
   ASSERT_TRUE(dark.Ok());
@@ -282,15 +284,19 @@ TEST_F(PaintTest, HighContrastPaintsTheEntryInTheSystemsColours) {
     unsigned state;
     COLORREF fill;
     COLORREF text;
-    COLORREF notText;  // a colour the entry text must not have
+    COLORREF notText;      // a colour the entry text must not have
+    COLORREF chosenBadge;  // the badge of the size class chosen in the combo box
   };
   const Case cases[] = {
-      {"high contrast", true, 0, kWindow, kWindowText, kSelectedText},
-      {"high contrast, selected", true, ui::odSelected, kHighlight, kHighlightText, kSelectedText},
-      // Black on black, as the colours say, when high contrast is off.
-      {"no high contrast", false, 0, kWindow, kBlack, kWindowText},
-      {"no high contrast, selected", false, ui::odSelected, kSelectedFill, kSelectedText,
+      // Without red: the chosen class in the highlight colour, on a selected row (whose fill is the
+      // highlight colour) in the highlight text colour.
+      {"high contrast", true, 0, kWindow, kWindowText, kSelectedText, kHighlight},
+      {"high contrast, selected", true, ui::odSelected, kHighlight, kHighlightText, kSelectedText,
        kHighlightText},
+      // Black on black, as the colours say, when high contrast is off.
+      {"no high contrast", false, 0, kWindow, kBlack, kWindowText, kRed},
+      {"no high contrast, selected", false, ui::odSelected, kSelectedFill, kSelectedText,
+       kHighlightText, kRed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -305,8 +311,85 @@ TEST_F(PaintTest, HighContrastPaintsTheEntryInTheSystemsColours) {
       EXPECT_GE(bitmap_.Bounds(c.text, Text()).left, 10) << "the entry text, not the fill";
     }
     EXPECT_EQ(bitmap_.Count(c.notText, Text()), 0);
-    EXPECT_GT(bitmap_.Count(kRed, Badge()), 5) << "the badge keeps its colours";
+    EXPECT_GT(bitmap_.Count(c.chosenBadge, Badge()), 5) << "the chosen class stands out";
+    if (c.highContrast) {
+      EXPECT_EQ(bitmap_.Count(kRed, Badge()), 0) << "no fixed colour";
+    }
   }
+}
+
+// The rest of the window under high contrast: the form, the label, the check boxes' captions and
+// the hint take the system's colours, and a switch of the setting while the program runs
+// repaints them at once. Wine cannot switch high contrast on, so the program's view of the
+// setting is set and the notification the system would send is sent.
+TEST_F(PaintTest, HighContrastColoursTheWholeWindowAndASwitchRepaintsIt) {
+  constexpr COLORREF kFace = RGB(10, 10, 40);
+  constexpr COLORREF kFaceText = RGB(250, 250, 0);
+  constexpr COLORREF kInfo = RGB(30, 0, 30);
+  constexpr COLORREF kInfoText = RGB(0, 255, 128);
+  SystemColours dark({COLOR_BTNFACE, COLOR_BTNTEXT, COLOR_INFOBK, COLOR_INFOTEXT},
+                     {kFace, kFaceText, kInfo, kInfoText});
+  ASSERT_TRUE(dark.Ok());
+  form_.Label1.SetCaption(u"WWWWWWWW");
+  ::SetForegroundWindow(form_.Handle());
+
+  const auto shown = [&](const ui::TWinControl* control) {
+    test::Pump();
+    ::UpdateWindow(form_.Handle());
+    RECT r{};
+    ::GetWindowRect(control != nullptr ? control->Handle() : form_.Handle(), &r);
+    auto shot = std::make_unique<test::Bitmap>(r.right - r.left, r.bottom - r.top);
+    HDC screen = ::GetDC(nullptr);
+    ::BitBlt(shot->Dc(), 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
+    ::ReleaseDC(nullptr, screen);
+    return shot;
+  };
+  const auto hintBackground = [&] {
+    ui::Application->Hints().ShowHintFor(form_.Edit1, POINT{200, 200});
+    for (int i = 0; i < 5; ++i) test::Pump();
+    ui::THintWindow* hint = ui::Application->Hints().Window();
+    COLORREF colour = CLR_INVALID;
+    if (hint != nullptr && ::IsWindowVisible(hint->Handle())) {
+      RECT r{};
+      ::GetWindowRect(hint->Handle(), &r);
+      HDC screen = ::GetDC(nullptr);
+      colour = ::GetPixel(screen, r.left + 3, r.bottom - 3);
+      ::ReleaseDC(nullptr, screen);
+    }
+    ui::Application->Hints().Hide();
+    return colour;
+  };
+  const auto settingChanged = [&] {
+    ::SendMessageW(form_.Handle(), WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0);
+  };
+  const struct {
+    const char* name;
+    bool on;
+    COLORREF form, label, caption, hint;
+  } cases[] = {
+      {"on", true, kFace, kFaceText, kFaceText, kInfo},
+      {"off again", false, RGB(195, 215, 235), RGB(200, 0, 0), kBlack, RGB(255, 255, 225)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HighContrastSetting contrast(form_, c.on);
+    settingChanged();
+    const auto window = shown(nullptr);
+    POINT corner{3, 3};  // beside the list, inside the client area
+    ::MapWindowPoints(form_.Handle(), nullptr, &corner, 1);
+    RECT frame{};
+    ::GetWindowRect(form_.Handle(), &frame);
+    EXPECT_EQ(window->At(corner.x - frame.left, corner.y - frame.top), c.form) << "the form";
+    const auto label = shown(&form_.Label1);
+    EXPECT_GT(label->Count(c.label, RECT{0, 0, label->Width(), label->Height()}), 20)
+        << "the label's caption";
+    const auto box = shown(&form_.CheckBox1);
+    const RECT caption{20, 0, box->Width(), box->Height()};  // right of the box itself
+    EXPECT_GT(box->Count(c.caption, caption), 10) << "the check box's caption";
+    EXPECT_GT(box->Count(c.form, caption), 10) << "on the form's colour";
+    EXPECT_EQ(hintBackground(), c.hint) << "the hint";
+  }
+  settingChanged();
 }
 
 TEST_F(PaintTest, ARowAddedFromOutsideIsPaintedWithoutABadgeAndRaisesNothing) {
