@@ -17,6 +17,39 @@ namespace {
 constexpr wchar_t kMainCaption[] = L"Spisator ....";
 constexpr COLORREF kHintBackground = RGB(255, 255, 225);
 
+// The first case, so the program is fresh: the states its controls start with, read from
+// outside before anything has written them.
+TEST_F(EndToEndTest, AFreshStartShowsTheTablesStatesAndTexts) {
+  ASSERT_NE(RunningProgram(), nullptr) << "start: spisator.exe did not show its main window";
+  const struct {
+    const wchar_t* caption;
+    LRESULT state;
+  } boxes[] = {
+      {L"Pokaż foldery, inaczej pliki", BST_CHECKED},
+      {L"Pokaż katalogi systemowe", BST_UNCHECKED},
+      {L"Numeruj od początku", BST_UNCHECKED},
+      {L"Wstaw nazwę i zakończ tagiem < \\ a >", BST_UNCHECKED},
+      {L".... i pomniejsz o rozszerzenie pliku", BST_CHECKED},
+      {L"Wyłączając rozszerzenie", BST_UNCHECKED},
+  };
+  for (const auto& box : boxes) {
+    SCOPED_TRACE(Narrow(box.caption));
+    HWND control = ChildOf(main_, L"Button", box.caption);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(::SendMessageW(control, BM_GETCHECK, 0, 0), box.state);
+  }
+  HWND combo = ::FindWindowExW(main_, nullptr, L"ComboBox", nullptr);
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(::SendMessageW(combo, CB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(TextOf(combo), L"Nie wyróżniaj plików");
+  EXPECT_EQ(TextOf(controls_.label), L"Katalog");
+  EXPECT_EQ(::SendMessageW(controls_.list, LB_GETCOUNT, 0, 0), 0);
+  EXPECT_EQ(::SendMessageW(controls_.list, LB_GETITEMHEIGHT, 0, 0), 30);
+  EXPECT_EQ(TextOf(controls_.prefix), L"");
+  EXPECT_EQ(TextOf(controls_.suffix), L"");
+  EXPECT_EQ(TextOf(controls_.memo), L"");
+}
+
 TEST_F(EndToEndTest, ASecondStartEndsAtOnceAndLeavesTheFirstAlone) {
   Program* first = RunningProgram();
   ASSERT_NE(first, nullptr) << "start: spisator.exe did not show its main window within 15 s";
@@ -94,6 +127,19 @@ TEST_F(EndToEndTest, HoverOverThePrefixEditShowsTheProgramsHint) {
   ASSERT_NE(RunningProgram(), nullptr) << "start: spisator.exe did not show its main window";
   HWND prefix = controls_.prefix;
   ASSERT_NE(prefix, nullptr) << "controls: no prefix edit";
+  // The system's hint colour is R 255, G 255, B 225 too: another one for this case, so the
+  // colour seen is the program's own and not the system's. Put back afterwards.
+  const int element = COLOR_INFOBK;
+  const COLORREF systemHint = ::GetSysColor(COLOR_INFOBK);
+  const COLORREF otherHint = RGB(90, 40, 140);
+  ASSERT_TRUE(::SetSysColors(1, &element, &otherHint)) << "colours: SetSysColors failed";
+  struct ColourBack {
+    COLORREF colour;
+    ~ColourBack() {
+      const int infoBk = COLOR_INFOBK;
+      ::SetSysColors(1, &infoBk, &colour);
+    }
+  } colourBack{systemHint};
 
   // Onto the edit's centre: placed a little beside it, then moved there as a mouse moves.
   RECT edit{};

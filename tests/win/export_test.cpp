@@ -67,8 +67,11 @@ TEST_F(ExportTest, CopyButtonsOnTableOfLists) {
     Rows(c.rows);
     form_.Edit1.SetCaption(c.separator);
 
+    ASSERT_TRUE(test::PutOnClipboard(u"wartownik"));
     form_.Button2.Click();
     EXPECT_EQ(Clipboard(), c.lines);
+    // Another sentinel between the two: an empty joined text must come from "Jako linię" itself.
+    ASSERT_TRUE(test::PutOnClipboard(u"wartownik"));
     form_.Button3.Click();
     EXPECT_EQ(Clipboard(), c.joined);
     EXPECT_EQ(form_.JoinedLine, c.joined);

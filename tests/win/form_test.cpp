@@ -176,12 +176,9 @@ TEST_F(FormTest, StartsWithTheTablesStatesAndTexts) {
   EXPECT_EQ(form_.SizeLabels->Count(), 0);
   EXPECT_NE(form_.ClipboardObj, nullptr);
   EXPECT_EQ(::SendMessageW(form_.ListBox1.Handle(), LB_GETITEMHEIGHT, 0, 0), 30);
-  EXPECT_TRUE(form_.CheckBox1.Checked());
-  EXPECT_FALSE(form_.CheckBox2.Checked());
-  EXPECT_FALSE(form_.CheckBox3.Checked());
-  EXPECT_FALSE(form_.CheckBox4.Checked());
-  EXPECT_TRUE(form_.CheckBox5.Checked());
-  EXPECT_FALSE(form_.CheckBox6.Checked());
+  // The check states, the combo's choice and the label's first caption are read from a freshly
+  // started program, before anything has written them (the end-to-end
+  // AFreshStartShowsTheTablesStatesAndTexts): here the fixture has already set them.
 
   const std::vector<std::u16string> items{u"Nie wyróżniaj plików", u"Wyróżnij  pliki w B",
                                           u"Wyróżnij  pliki w KB", u"Wyróżnij  pliki w MB",
@@ -193,8 +190,6 @@ TEST_F(FormTest, StartsWithTheTablesStatesAndTexts) {
     ::SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
     EXPECT_EQ(ui::FromWide(text), items[static_cast<std::size_t>(i)]) << i;
   }
-  EXPECT_EQ(form_.ComboBox1.ItemIndex(), 0);
-  EXPECT_EQ(TextOf(combo), items[0]);
 
   // Hints: five controls show them, three with a text from the start.
   EXPECT_EQ(form_.Edit1.Hint, u"Wstaw przed");

@@ -581,26 +581,43 @@ TEST_F(HintTest, NoHintStaysOverTheFolderDialog) {
   EXPECT_EQ(form_.ListBox1.Items.Count(), 0) << "cancelled";
 }
 
+// The hint hides by itself 5 s after it shows; here it must go because another program takes
+// the foreground: it is shown fresh just before, seen shown, and must be gone well within those
+// 5 s after the other program came to the front.
 TEST_F(HintTest, NoHintWhileAnotherProgramIsInTheForeground) {
-  HWND hint = Show(form_.Edit1);
-  ASSERT_NE(hint, nullptr);
-
   wchar_t notepad[MAX_PATH] = {};
   ::GetSystemDirectoryW(notepad, MAX_PATH);
   ::lstrcatW(notepad, L"\\notepad.exe");
   std::optional<test::ChildProcess> other(std::in_place, L"\"" + std::wstring(notepad) + L"\"");
   ASSERT_TRUE(other->Started());
   ::WaitForInputIdle(other->Handle(), 10000);
-  DWORD foreground = 0;
-  for (int waited = 0; waited < 10000 && foreground != other->Id(); waited += 50) {
+  HWND otherWindow = nullptr;
+  for (int waited = 0; waited < 10000 && otherWindow == nullptr; waited += 50) {
     test::Pump();
     ::Sleep(50);
-    foreground = 0;
-    if (HWND window = ::GetForegroundWindow()) ::GetWindowThreadProcessId(window, &foreground);
+    if (HWND window = ::GetForegroundWindow()) {
+      DWORD process = 0;
+      ::GetWindowThreadProcessId(window, &process);
+      if (process == other->Id()) otherWindow = window;
+    }
   }
-  const bool otherInFront = foreground == other->Id();
+  ASSERT_NE(otherWindow, nullptr) << "the other program came to the foreground";
+
+  // Back in front, a fresh hint; then the other program is brought to the front.
+  ::SetForegroundWindow(form_.Handle());
   test::Pump();
-  const bool stayed = ::IsWindowVisible(hint) != FALSE;
+  HWND hint = Show(form_.Edit1);
+  ASSERT_NE(hint, nullptr);
+  ASSERT_TRUE(::IsWindowVisible(hint)) << "shown just before the other program comes";
+  const ULONGLONG switched = ::GetTickCount64();
+  ASSERT_TRUE(::SetForegroundWindow(otherWindow));
+  bool gone = false;
+  while (!gone && ::GetTickCount64() - switched < 1500) {
+    test::Pump();
+    ::Sleep(10);
+    gone = ::IsWindowVisible(hint) == FALSE;
+  }
+  const ULONGLONG goneAfter = ::GetTickCount64() - switched;
   HWND shownBehind = Show(form_.Edit2);
   MouseTo(form_.Memo1);
   const bool shownByTheMachinery = WaitShown(true, 1500);
@@ -609,8 +626,8 @@ TEST_F(HintTest, NoHintWhileAnotherProgramIsInTheForeground) {
   ::SetForegroundWindow(form_.Handle());
   test::Pump();
 
-  ASSERT_TRUE(otherInFront) << "the other program came to the foreground";
-  EXPECT_FALSE(stayed) << "the hint went when the program went to the background";
+  EXPECT_TRUE(gone) << "the hint went when the program went to the background";
+  EXPECT_LT(goneAfter, 1500u) << "long before its own 5 s";
   EXPECT_EQ(shownBehind, nullptr);
   EXPECT_FALSE(shownByTheMachinery);
   EXPECT_NE(Show(form_.Edit2), nullptr) << "in the foreground again, hints show again";
