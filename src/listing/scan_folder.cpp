@@ -9,6 +9,7 @@
 #include "core/load_pipeline.h"
 #include "core/long_path.h"
 #include "core/scan.h"
+#include "listing/file_system.h"
 #include "listing/load_run.h"
 #include "ui/handle.h"
 #include "ui/text_convert.h"
@@ -123,8 +124,16 @@ std::u16string TForm1::UserDecimalSeparator() {
   return ui::FromWide(separator);
 }
 
+std::shared_ptr<spisator::core::DirectoryEnumeration> FileSystemEntries() {
+  return std::make_shared<FileSystemEnumeration>();
+}
+
+std::shared_ptr<spisator::core::FileSizeLookup> FileSystemSizes() {
+  return std::make_shared<FileSizes>();
+}
+
 void TForm1::ListFolder(const std::u16string& path) {
-  ListFolder(path, std::make_shared<FileSystemEnumeration>(), std::make_shared<FileSizes>());
+  ListFolder(path, FileSystemEntries(), FileSystemSizes());
 }
 
 void TForm1::ScanFolder(const std::u16string& folderPath,

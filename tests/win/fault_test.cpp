@@ -12,6 +12,7 @@
 
 #include "core/size_label.h"
 #include "core/text.h"
+#include "listing/file_system.h"
 #include "support/app_fixture.h"
 #include "clipboard.h"
 #include "resources.h"
@@ -145,41 +146,57 @@ TEST_F(FaultTest, PrefixAndSuffixOf32000Characters) {
 // step by more than 0.01 KB), so a label on another file's row shows.
 std::uint64_t VanishingSize(int i) { return 1024 + 11 * static_cast<std::uint64_t>(i); }
 
+// Every second file is deleted after the enumeration has given it and just before its size is
+// looked up, so it surely vanishes in between: its row stays, with a label of its own ("N\A",
+// since it has no size any more), and no other row takes its label or loses its own.
 TEST_F(FaultTest, EntriesVanishingDuringTheScanKeepRowsAndLabelsTogether) {
   constexpr int kFiles = 3000;
   for (int i = 0; i < kFiles; ++i)
     folder_.SparseFile(u"v" + IntToText(i) + u".bin", VanishingSize(i));
-  std::atomic<bool> go{false};
-  std::thread remover([&] {
-    while (!go) ::Sleep(0);
-    for (int i = 0; i < kFiles; i += 2)
-      ::DeleteFileW(Wide(folder_ / (u"v" + IntToText(i) + u".bin")));
-  });
-  form_.Beep = [&](UINT) { ++test::Beeps(); };
-  go = true;
-  ListFiles();
-  remover.join();
-  form_.Beep = [](UINT type) {
-    if (type == MB_ICONINFORMATION) ++test::Beeps();
-  };
+  class DeletedBeforeLookup final : public spisator::core::FileSizeLookup {
+   public:
+    std::uint64_t QueryFileSize(std::u16string_view path) override {
+      const std::u16string name(path.substr(path.rfind(u'\\') + 1));
+      if (std::stoi(std::string(name.begin() + 1, name.end() - 4)) % 2 == 0) {
+        if (::DeleteFileW(Wide(std::u16string(path)))) deleted.fetch_add(1);
+      }
+      return sizes_->QueryFileSize(path);
+    }
+    unsigned LookupsInFlight(std::u16string_view folder) override {
+      return sizes_->LookupsInFlight(folder);
+    }
+    std::atomic<int> deleted{0};
 
-  const int rows = form_.ListBox1.Items.Count();
-  EXPECT_GE(rows, kFiles / 2) << "every file that stayed is listed";
-  EXPECT_LE(rows, kFiles);
+   private:
+    std::shared_ptr<spisator::core::FileSizeLookup> sizes_ = FileSystemSizes();
+  };
+  auto sizes = std::make_shared<DeletedBeforeLookup>();
+  form_.CheckBox1.SetChecked(false);
+  form_.ListFolder(folder_.Path(), FileSystemEntries(), sizes);
+  ASSERT_TRUE(test::WaitForLoad(form_));
+  ASSERT_EQ(sizes->deleted.load(), kFiles / 2) << "each even file vanished before its lookup";
+
+  ASSERT_EQ(form_.ListBox1.Items.Count(), kFiles) << "every file enumerated has its row";
+  ASSERT_EQ(form_.SizeLabels->Count(), kFiles);
   int vanished = 0;
-  for (int i = 0; i < rows; ++i) {
+  std::u16string labelOfFile1;
+  for (int i = 0; i < kFiles; ++i) {
     const std::u16string line = form_.ListBox1.Items.Get(i);
     ASSERT_TRUE(line.starts_with(u"v") && line.ends_with(u".bin")) << "row " << i;
     const int file = std::stoi(std::string(line.begin() + 1, line.end() - 4));
     const std::u16string label = form_.SizeLabels->Get(i);
-    // A file deleted between the enumeration and its size lookup has no size.
-    if (label == u"N\\A" && file % 2 == 0) {
+    if (file == 1) labelOfFile1 = label;
+    if (file % 2 == 0) {
+      EXPECT_EQ(label, u"N\\A") << "row " << i << ": its file is gone";
       ++vanished;
-      continue;
+    } else {
+      EXPECT_EQ(label, FormatSizeLabel(VanishingSize(file), u".")) << "row " << i;
     }
-    EXPECT_EQ(label, FormatSizeLabel(VanishingSize(file), u".")) << "row " << i;
   }
-  EXPECT_LE(vanished, kFiles / 2);
+  EXPECT_EQ(vanished, kFiles / 2);
+  // One label written out, so that a fault of the decimal separator would show too (the test
+  // prefix's locale has a full stop).
+  EXPECT_EQ(labelOfFile1, u"1.01 (KB)");
   EXPECT_EQ(test::Beeps(), 1);
 }
 
