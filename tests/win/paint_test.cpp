@@ -270,7 +270,10 @@ TEST_F(PaintTest, HighContrastPaintsTheEntryInTheSystemsColours) {
   ASSERT_TRUE(dark.Ok());
   ASSERT_EQ(::GetSysColor(COLOR_WINDOW), kWindow);
 
-  // The program reads the system's setting unless a test sets it.
+  // The program reads the system's setting unless a test sets it. Wine's setting is always off
+  // and cannot be switched (SPI_SETHIGHCONTRAST fails there), so under Wine this catches only a
+  // detection that is always on; a detection that is always off shows only on Windows with high
+  // contrast on. The colours below are therefore driven through the program's view of it.
   HIGHCONTRASTW system{};
   system.cbSize = sizeof(system);
   ASSERT_TRUE(::SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(system), &system, 0));
