@@ -15,6 +15,7 @@
 #include "listing/file_system.h"
 #include "support/app_fixture.h"
 #include "clipboard.h"
+#include "host.h"
 #include "resources.h"
 #include "temp_folder.h"
 #include "ui/text_convert.h"
@@ -256,10 +257,13 @@ TEST_F(FaultTest, AnEnumerationFailingPartWayKeepsItsRowsAndShowsOneErrorBox) {
   EXPECT_EQ(form_.Label1.Caption(), path);
   EXPECT_EQ(test::Beeps(), 0);
   ASSERT_EQ(test::MessageBoxes().shown.size(), 1u);
+  // The whole sentence, with the system's text for ERROR_NETNAME_DELETED as Wine and English
+  // Windows give it.
+  const std::u16string reason = test::RunningUnderWine()
+                                    ? u"Network name deleted."
+                                    : u"The specified network name is no longer available.";
   EXPECT_EQ(test::MessageBoxes().shown[0].text,
-            TForm1::FolderReadErrorText(path, ERROR_NETNAME_DELETED));
-  EXPECT_TRUE(test::MessageBoxes().shown[0].text.starts_with(u"Nie można odczytać katalogu „" +
-                                                             path + u"”: "));
+            u"Nie można odczytać katalogu „\\\\serwer\\udział\\raporty”: " + reason);
   EXPECT_EQ(test::MessageBoxes().shown[0].flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
 
   // Sizes that cannot be read are no error of the listing: "N\A", a complete Load, the beep.
