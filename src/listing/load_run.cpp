@@ -1,6 +1,7 @@
 #include "listing/load_run.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "core/text.h"
 
@@ -70,8 +71,9 @@ TForm1::LoadRun::~LoadRun() {
 
 bool TForm1::LoadRun::EmptyList() {
   ui::TListBox& list = form_.ListBox1;
-  const ULONGLONG until = ::GetTickCount64() + kTakeFor;
-  while (list.Items.Count() > 0 && ::GetTickCount64() < until) list.RemoveLastRows(1024);
+  const auto until = std::chrono::steady_clock::now() + kTakeFor;
+  while (list.Items.Count() > 0 && std::chrono::steady_clock::now() < until)
+    list.RemoveLastRows(1024);
   if (list.Items.Count() > 0) return false;
   emptying_ = false;
   list.EndUpdate();
@@ -97,12 +99,12 @@ bool TForm1::LoadRun::TakeRows() {
       int firstNew;
       ~EndAppend() { list.EndAppend(firstNew); }
     } endAppend{list, before};
-    const ULONGLONG until = ::GetTickCount64() + kTakeFor;
+    const auto until = std::chrono::steady_clock::now() + kTakeFor;
     std::size_t slice = 0;
     do {
       slice = pipeline_->TakeRows(sink, 256);
       taken += slice;
-    } while (slice > 0 && ::GetTickCount64() < until);
+    } while (slice > 0 && std::chrono::steady_clock::now() < until);
   }
   if (pipeline_->Ended()) return true;
   // While rows keep coming, the next look waits for a few more; once none was ready, the

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <shobjidl.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,7 +25,9 @@ class TForm1::LoadRun final {
   static constexpr UINT_PTR kProgressTimer = 0x5108;
   // Rows are taken for at most this long at a time, so the window answers in between; while they
   // keep coming, the next look is this much later, so a batch is many rows, not one.
-  static constexpr ULONGLONG kTakeFor = 15;
+  // (The tick count moves in steps of up to 16 ms on Windows; the slice is timed by the
+  // performance counter.)
+  static constexpr std::chrono::milliseconds kTakeFor{15};
   static constexpr UINT kTakeAgainAfter = 10;
   // When the progress first shows and how often it is refreshed, in milliseconds.
   static constexpr UINT kProgressAfter = 500;
