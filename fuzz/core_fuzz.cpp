@@ -1,8 +1,12 @@
-// libFuzzer target of the platform-free core. The input bytes become scan options, a folder path
-// and a list of directory entries; ScanFolder runs over a fake enumeration and a fake size lookup,
-// and every row, label and call is checked against the listing rules restated below (not against
-// helpers of the core). FormatSizeLabel, MatchesHighlight, JoinRows and the text helpers are
-// checked on the way.
+// libFuzzer target of the platform-free core. The input bytes become scan options, a folder path,
+// a list of directory entries and how their enumeration ends; ScanFolder runs over a fake
+// enumeration and a fake size lookup, and every row, label, outcome and call is checked against
+// the listing rules restated below (not against helpers of the core). When the input asks, the
+// same entries are then loaded through a LoadPipeline, with sizes that only the path decides and
+// lookups that finish out of order: the rows and labels it gives, and how it ends, must be those
+// of the one-thread scan of the same entries (itself checked against the rules), and a Load the
+// taker stops must have given the first of them. FormatSizeLabel, MatchesHighlight, JoinRows and
+// the text helpers are checked on the way.
 // A violated rule prints what was decoded and traps, which libFuzzer reports as a crash.
 //
 // Input layout (bytes past the end read as 0; a text is a length byte taken modulo its bound + 1,
@@ -13,6 +17,16 @@
 //                 access denied), 7 every size lookup of a file reports a new size
 //   faults byte:  low nibble k > 0: the k-th size lookup throws; high nibble k > 0: the sink
 //                 throws on the k-th row
+//   fail-after byte k > 0: the FindNext after the k-th entry fails (when there are k entries)
+//   failure code: four bytes, low byte first, the system's code of that failure
+//   stop-after byte m > 0: an observer looks in after every entry and stops the scan after the
+//                 m-th (when there are m entries); 0: no observer
+//   load byte:    bit 7 the entries (the first 16 of them) are also loaded through a
+//                 LoadPipeline; bits 0-1 its lookup threads (0: as many as the size lookup
+//                 asks for, which is 2); bits 2-4 rows ahead, minus 1; bit 5 the taker takes
+//                 one row per call; bit 6 unused. There the stop-after byte m > 0 has the taker
+//                 stop the Load once it has the rows of the first m entries; the fail-after
+//                 byte and the lookup fault hold as in the scan, the sink's fault does not
 //   prefix (text, up to 16), suffix (text, up to 16)
 //   extension line count (byte modulo 9), then each line (text, up to 8)
 //   decimal separator: length byte (1 + byte modulo 3), then that many code units
@@ -22,21 +36,27 @@
 //         5 four bytes, 6 one byte, 7 a byte k giving 2^(k%64), minus 1, plus 1 or plus half
 //         of it for k/64 = 1, 2, 3
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/highlight.h"
 #include "core/join.h"
+#include "core/load_pipeline.h"
 #include "core/scan.h"
 #include "core/size_label.h"
 #include "core/text.h"
@@ -48,11 +68,20 @@ using spisator::core::DirectoryEnumeration;
 using spisator::core::FileSizeLookup;
 using spisator::core::FindResult;
 using spisator::core::RowSink;
+using spisator::core::ScanEnd;
+using spisator::core::ScanObserver;
 using spisator::core::ScanOptions;
+using spisator::core::ScanOutcome;
 
 constexpr std::uint32_t kDirectoryBit = 0x10;
 constexpr std::u16string_view kNoSize = u"N\\A";
 constexpr std::uint32_t kFindFirstError = 5;  // access denied
+// The most entries a Load is given: its threads make every entry dearer than in the one-thread
+// scan, and the fuzzer runs many inputs a second.
+constexpr std::size_t kMostLoadEntries = 16;
+// How long a Load may take to wake its taker or to end its threads before that counts as a hang:
+// far beyond what a few dozen entries need, well within libFuzzer's timeout.
+constexpr std::chrono::seconds kHang{4};
 
 struct FuzzEntry {
   std::u16string name;
@@ -66,6 +95,13 @@ struct Case {
   bool sizesMove = false;
   unsigned throwAtLookup = 0;  // 0: never
   unsigned throwAtRow = 0;     // 0: never
+  std::size_t failAfter = 0;   // 0: FindNext never fails
+  std::uint32_t failureCode = 0;
+  std::size_t stopAfter = 0;  // 0: no observer
+  bool load = false;          // also loaded through a LoadPipeline
+  unsigned loadLookupThreads = 0;
+  std::size_t loadRowsAhead = 1;
+  bool takeOneByOne = false;
   std::u16string folder;
   std::u16string joinSeparator;
   std::u16string probe;
@@ -97,6 +133,10 @@ void PrintCase(const Case& c) {
                o.anchorWithoutExtension, o.excludeExtensions);
   std::fprintf(stderr, "  findFirstFails=%d sizesMove=%d throwAtLookup=%u throwAtRow=%u\n",
                c.findFirstFails, c.sizesMove, c.throwAtLookup, c.throwAtRow);
+  std::fprintf(stderr, "  failAfter=%zu failureCode=%u stopAfter=%zu\n", c.failAfter,
+               static_cast<unsigned>(c.failureCode), c.stopAfter);
+  std::fprintf(stderr, "  load=%d lookupThreads=%u rowsAhead=%zu takeOneByOne=%d\n", c.load,
+               c.loadLookupThreads, c.loadRowsAhead, c.takeOneByOne);
   const auto field = [](const char* name, std::u16string_view text) {
     std::fprintf(stderr, "  %s: ", name);
     PrintText(text);
@@ -211,6 +251,14 @@ Case Decode(const std::uint8_t* data, std::size_t size) {
   const std::uint8_t faults = in.Byte();
   c.throwAtLookup = faults & 0x0F;
   c.throwAtRow = faults >> 4;
+  c.failAfter = in.Byte();
+  c.failureCode = static_cast<std::uint32_t>(in.LittleEndian(4));
+  c.stopAfter = in.Byte();
+  const std::uint8_t load = in.Byte();
+  c.load = (load & 0x80) != 0;
+  c.loadLookupThreads = load & 0x03;
+  c.loadRowsAhead = 1 + ((load >> 2) & 0x07);
+  c.takeOneByOne = (load & 0x20) != 0;
   o.prefix = in.Text(16);
   o.suffix = in.Text(16);
   const std::size_t lines = in.Byte() % 9;
@@ -332,17 +380,41 @@ std::optional<std::u16string> Unescaped(std::u16string_view encoded,
   return plain;
 }
 
+// How the enumeration of a case ends: how many entries it gives, how the scan ends, and how many
+// times FindNext is asked.
+struct Ending {
+  std::size_t given = 0;
+  ScanEnd end = ScanEnd::kComplete;
+  std::uint32_t errorCode = 0;
+  std::size_t findNextCalls = 0;
+};
+
+// `observed`: the case's observer looks in after every entry. It does so before the next entry is
+// asked for, so a stop after the m-th entry comes before a failure of the FindNext that follows it.
+Ending ExpectedEnding(const Case& c, bool observed) {
+  const std::size_t count = c.entries.size();
+  if (c.findFirstFails) return {0, ScanEnd::kFailed, kFindFirstError, 0};
+  if (count == 0) return {};
+  const std::size_t m = observed ? c.stopAfter : 0;
+  const std::size_t k = c.failAfter;
+  if (m != 0 && m <= count && (k == 0 || m <= k)) return {m, ScanEnd::kStopped, 0, m - 1};
+  // FindFirst gives the first entry; FindNext the others, then the end or the failure.
+  if (k != 0 && k <= count) return {k, ScanEnd::kFailed, c.failureCode, k};
+  return {count, ScanEnd::kComplete, 0, count};
+}
+
 struct ExpectedRow {
   std::u16string line;
   std::size_t entry = 0;
   bool file = false;
 };
 
-std::vector<ExpectedRow> ExpectedRows(const Case& c) {
+// The rows of the first `given` entries.
+std::vector<ExpectedRow> ExpectedRows(const Case& c, std::size_t given) {
   const ScanOptions& o = c.options;
   std::vector<ExpectedRow> rows;
   if (c.findFirstFails) return rows;
-  for (std::size_t i = 0; i < c.entries.size(); ++i) {
+  for (std::size_t i = 0; i < given; ++i) {
     const FuzzEntry& e = c.entries[i];
     const bool folder = (e.attributes & kDirectoryBit) != 0;
     std::size_t copies = 0;
@@ -568,9 +640,12 @@ struct Trace {
   int findNextCalls = 0;
   int closes = 0;
   bool opened = false;
-  bool ended = false;
+  bool ended = false;   // the end of the entries or a failure was reported
+  bool failed = false;  // FindFirst or a FindNext failed
   std::u16string pattern;
-  std::size_t current = SIZE_MAX;  // the entry last handed out
+  std::size_t current = SIZE_MAX;         // the entry last handed out
+  std::atomic<std::size_t> handedOut{0};  // entries handed out; a Load's taker reads it
+  std::size_t observerCalls = 0;
   std::size_t lookups = 0;
   std::size_t lookupsSinceRow = 0;
   std::uint64_t lastSize = 0;
@@ -586,8 +661,15 @@ class FakeEnumeration : public DirectoryEnumeration {
     Check(trace_.findFirstCalls == 0, "FindFirst is called once");
     ++trace_.findFirstCalls;
     trace_.pattern = pattern;
-    if (case_.findFirstFails) return spisator::core::FindFailed(kFindFirstError);
-    if (case_.entries.empty()) return spisator::core::kNoMoreEntries;
+    if (case_.findFirstFails) {
+      trace_.ended = true;
+      trace_.failed = true;
+      return spisator::core::FindFailed(kFindFirstError);
+    }
+    if (case_.entries.empty()) {
+      trace_.ended = true;
+      return spisator::core::kNoMoreEntries;
+    }
     trace_.opened = true;
     return HandOut(entry);
   }
@@ -608,6 +690,11 @@ class FakeEnumeration : public DirectoryEnumeration {
  private:
   FindResult HandOut(DirectoryEntry& entry) {
     name_.reset();  // the previous name is gone, as with the real calls
+    if (case_.failAfter != 0 && next_ == case_.failAfter) {
+      trace_.ended = true;
+      trace_.failed = true;
+      return spisator::core::FindFailed(case_.failureCode);
+    }
     if (next_ == case_.entries.size()) {
       trace_.ended = true;
       return spisator::core::kNoMoreEntries;
@@ -618,6 +705,7 @@ class FakeEnumeration : public DirectoryEnumeration {
     entry.name = std::u16string_view(name_.get(), e.name.size());
     entry.attributes = e.attributes;
     trace_.current = next_++;
+    trace_.handedOut.store(next_);
     return spisator::core::kFoundEntry;
   }
 
@@ -668,18 +756,162 @@ class RecordingSink : public RowSink {
   Trace& trace_;
 };
 
+// Looks in after every entry, once its rows are added and before the next one is asked for, and
+// stops the scan after the case's stop-after entry.
+class StoppingObserver : public ScanObserver {
+ public:
+  StoppingObserver(const Case& c, Trace& t, const std::vector<ExpectedRow>& expected)
+      : case_(c), trace_(t), expected_(expected) {}
+
+  bool Continue(std::uint64_t entriesRead) override {
+    ++trace_.observerCalls;
+    Check(entriesRead == trace_.observerCalls && entriesRead == trace_.handedOut.load() &&
+              !trace_.ended && trace_.closes == 0,
+          "the observer looks in after every entry given, before the next one is asked for");
+    const auto rowsSoFar = std::count_if(expected_.begin(), expected_.end(),
+                                         [&](const auto& row) { return row.entry < entriesRead; });
+    Check(trace_.rows.size() == static_cast<std::size_t>(rowsSoFar),
+          "when the observer looks in, the rows of every entry read so far are added");
+    return entriesRead != case_.stopAfter;
+  }
+
+ private:
+  const Case& case_;
+  Trace& trace_;
+  const std::vector<ExpectedRow>& expected_;
+};
+
+// ---- the fakes of a Load -----------------------------------------------------------------------
+
+// A size that only the path decides (FNV-1a, then shifted by a part of itself so that every unit
+// comes up, and now and then 0), so that any thread looking up a file gets the same answer.
+std::uint64_t PathSize(std::u16string_view path) {
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (char16_t unit : path) {
+    hash ^= unit;
+    hash *= 0x100000001b3u;
+  }
+  if (hash % 17 == 0) return 0;
+  return hash >> (hash % 61);
+}
+
+// The sizes of PathSize. In a Load, a lookup dawdles for a while that depends on the path (not at
+// all, a yield or a few, a sleep of a few microseconds), so that lookups finish out of order; it
+// counts the lookups in flight against the Load's lookup threads, and throws on the case's
+// throw-at-lookup call. When the taker stops the Load after the m-th entry, the files past it
+// answer slowly, as on a share: their lookups are still under way at the stop, so that a Load
+// that goes on looking up after it shows.
+class PathSizes : public FileSizeLookup {
+ public:
+  PathSizes(const Case& c, bool inLoad) : case_(c), inLoad_(inLoad) {
+    if (!inLoad || c.stopAfter == 0) return;
+    for (std::size_t i = 0; i < c.entries.size() && i < c.stopAfter; ++i) {
+      beforeStop_.push_back(c.folder + u"\\" + c.entries[i].name);
+    }
+  }
+
+  std::uint64_t QueryFileSize(std::u16string_view path) override {
+    const unsigned call = calls.fetch_add(1) + 1;
+    const unsigned inFlight = inFlight_.fetch_add(1) + 1;
+    Check(!inLoad_ || inFlight <= LookupLimit(),
+          "no more lookups in flight at once than the Load's lookup threads");
+    const std::uint64_t size = PathSize(path);
+    if (inLoad_ && case_.stopAfter != 0 &&
+        std::find(beforeStop_.begin(), beforeStop_.end(), path) == beforeStop_.end()) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    } else if (inLoad_) {
+      Dawdle(size);
+    }
+    inFlight_.fetch_sub(1);
+    if (inLoad_ && call == case_.throwAtLookup) throw Injected{};
+    return size;
+  }
+
+  unsigned LookupsInFlight(std::u16string_view folderPath) override {
+    if (!inLoad_) return kAnswer;
+    Check(case_.loadLookupThreads == 0 && folderPath == case_.folder,
+          "a Load asks for its lookups in flight only when not told, for its folder");
+    Check(asked.fetch_add(1) == 0, "a Load asks for its lookups in flight once");
+    return kAnswer;
+  }
+
+  unsigned LookupLimit() const {
+    return case_.loadLookupThreads != 0 ? case_.loadLookupThreads : kAnswer;
+  }
+
+  std::atomic<unsigned> calls{0};
+  std::atomic<unsigned> asked{0};
+
+ private:
+  static constexpr unsigned kAnswer = 2;
+
+  static void Dawdle(std::uint64_t size) {
+    const unsigned pick = static_cast<unsigned>(size % 13);
+    if (pick < 4) return;
+    if (pick < 10) {
+      for (unsigned i = 0; i < pick - 3; ++i) std::this_thread::yield();
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(pick - 9));
+  }
+
+  const Case& case_;
+  const bool inLoad_;
+  std::vector<std::u16string> beforeStop_;  // the paths of the entries before the stop
+  std::atomic<unsigned> inFlight_{0};
+};
+
+using Row = std::pair<std::u16string, std::u16string>;
+
+class ListSink : public RowSink {
+ public:
+  void AddRow(std::u16string_view line, std::u16string_view sizeLabel) override {
+    rows.emplace_back(line, sizeLabel);
+  }
+  std::vector<Row> rows;
+};
+
+// The rowsReady calls of a Load, which come from its threads, as the window's thread waits for
+// them.
+class WakeUps {
+ public:
+  void Signal() {
+    const std::lock_guard lock(mutex_);
+    ++count_;
+    changed_.notify_all();
+  }
+  // False when no new call came within kHang.
+  bool Wait() {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, kHang, [&] { return count_ != seen_; })) return false;
+    seen_ = count_;
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int count_ = 0;
+  int seen_ = 0;
+};
+
 // ---- one run -----------------------------------------------------------------------------------
 
 void Run(const Case& c) {
   const ScanOptions& o = c.options;
+  const bool observed = c.stopAfter != 0;
+  const Ending ending = ExpectedEnding(c, observed);
+  const std::vector<ExpectedRow> expected = ExpectedRows(c, ending.given);
   Trace trace;
   FakeEnumeration enumeration(c, trace);
   FakeSizes sizes(c, trace);
   RecordingSink sink(c, trace);
+  StoppingObserver observer(c, trace, expected);
   bool thrown = false;
-  spisator::core::ScanOutcome outcome;
+  ScanOutcome outcome;
   try {
-    outcome = spisator::core::ScanFolder(c.folder, o, enumeration, sizes, sink);
+    outcome = spisator::core::ScanFolder(c.folder, o, enumeration, sizes, sink,
+                                         observed ? &observer : nullptr);
   } catch (const Injected&) {
     thrown = true;
   }
@@ -695,19 +927,19 @@ void Run(const Case& c) {
   Check(!thrown || (c.throwAtLookup != 0 && trace.lookups == c.throwAtLookup) ||
             (c.throwAtRow != 0 && trace.rowsOffered == c.throwAtRow),
         "only the injected faults throw");
-  Check(thrown || !trace.opened || trace.ended, "the scan reads the enumeration to its end");
   if (!thrown) {
-    const bool failed = c.findFirstFails;
-    Check(outcome.end == (failed ? spisator::core::ScanEnd::kFailed
-                                 : spisator::core::ScanEnd::kComplete) &&
-              outcome.errorCode == (failed ? kFindFirstError : 0u),
-          "a failed FindFirst is reported with its code, the end of the entries as complete");
-    Check(outcome.entriesRead == (failed ? 0 : c.entries.size()),
-          "every entry given is counted as read");
+    Check(static_cast<std::size_t>(trace.findNextCalls) == ending.findNextCalls,
+          "the scan reads on to the end of the entries or a failure, or stops when the observer "
+          "says so, and no further");
+    Check(trace.observerCalls == (observed ? ending.given : 0),
+          "the observer looks in after every entry read");
+    Check(outcome.end == ending.end && outcome.errorCode == ending.errorCode,
+          "a failure is reported with its code, a stop as stopped, the end of the entries as "
+          "complete");
+    Check(outcome.entriesRead == ending.given, "every entry given is counted as read");
   }
 
   // The rows.
-  const std::vector<ExpectedRow> expected = ExpectedRows(c);
   if (thrown) {
     Check(trace.rows.size() < expected.size(), "a fault stops the rows before the last one");
   } else {
@@ -745,7 +977,7 @@ void Run(const Case& c) {
   }
   Check(thrown || trace.lookups == fileRows, "sizes are looked up for file rows only");
   if (!thrown && trace.opened) {
-    for (std::size_t i = 0; i < c.entries.size(); ++i) {
+    for (std::size_t i = 0; i < ending.given; ++i) {
       const FuzzEntry& e = c.entries[i];
       if (o.listFolders || (e.attributes & kDirectoryBit) != 0 ||
           AsciiLower(e.name) == u"desktop.ini" || o.excludeExtensions) {
@@ -782,6 +1014,136 @@ void Run(const Case& c) {
   CheckJoin(labels, o.decimalSeparator);
 }
 
+// ---- the same entries through a Load -----------------------------------------------------------
+
+bool IsPrefix(const std::vector<Row>& rows, const std::vector<Row>& of) {
+  return rows.size() <= of.size() && std::equal(rows.begin(), rows.end(), of.begin());
+}
+
+void RunThroughLoad(const Case& whole) {
+  if (!whole.load) return;
+  Case c = whole;
+  if (c.entries.size() > kMostLoadEntries) c.entries.resize(kMostLoadEntries);
+  const ScanOptions& o = c.options;
+  // The Load stops through its taker, never through an observer of the enumeration's own.
+  const Ending ending = ExpectedEnding(c, false);
+  const std::vector<ExpectedRow> expected = ExpectedRows(c, ending.given);
+
+  // The one-thread scan of the same entries, with the sizes the Load gets; it follows the rules as
+  // well.
+  Trace scanTrace;
+  FakeEnumeration scanEntries(c, scanTrace);
+  PathSizes scanSizes(c, false);
+  ListSink scanned;
+  const ScanOutcome scanOutcome =
+      spisator::core::ScanFolder(c.folder, o, scanEntries, scanSizes, scanned);
+  Check(scanOutcome.end == ending.end && scanOutcome.errorCode == ending.errorCode &&
+            scanOutcome.entriesRead == ending.given,
+        "the one-thread scan of a Load's entries ends as they do");
+  Check(scanned.rows.size() == expected.size(), "the one-thread scan of a Load's entries: rows");
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const ExpectedRow& want = expected[i];
+    const std::u16string label =
+        want.file ? ReferenceLabel(PathSize(c.folder + u"\\" + c.entries[want.entry].name),
+                                   o.decimalSeparator)
+                  : std::u16string(kNoSize);
+    Check(scanned.rows[i].first == want.line && scanned.rows[i].second == label,
+          "the one-thread scan of a Load's entries: each row and the label of its path's size");
+  }
+  const std::size_t fileRows = static_cast<std::size_t>(std::count_if(
+      expected.begin(), expected.end(), [](const ExpectedRow& row) { return row.file; }));
+  // With a stop, the taker stops the Load once it has taken the rows of the first m entries.
+  std::size_t stopAt = SIZE_MAX;
+  if (c.stopAfter != 0) {
+    stopAt = static_cast<std::size_t>(
+        std::count_if(expected.begin(), expected.end(),
+                      [&](const ExpectedRow& row) { return row.entry < c.stopAfter; }));
+  }
+
+  Trace trace;
+  const auto entries = std::make_shared<FakeEnumeration>(c, trace);
+  const auto sizes = std::make_shared<PathSizes>(c, true);
+  WakeUps wakeUps;
+  ListSink taken;
+  bool raised = false;
+  spisator::core::LoadPipeline load(
+      c.folder, o, entries, sizes,
+      {.rowsAhead = c.loadRowsAhead, .lookupThreads = c.loadLookupThreads},
+      [&wakeUps] { wakeUps.Signal(); });
+  // Taken as the window takes them: woken by the Load, then until no row is ready.
+  const std::size_t perCall = c.takeOneByOne ? 1 : SIZE_MAX;
+  try {
+    while (!load.Ended() && taken.rows.size() < stopAt) {
+      Check(wakeUps.Wait(), "a Load wakes its taker while rows are due");
+      while (taken.rows.size() < stopAt &&
+             load.TakeRows(taken, std::min(perCall, stopAt - taken.rows.size())) > 0) {
+      }
+    }
+  } catch (const Injected&) {
+    raised = true;
+  }
+  std::size_t handedOutAtStop = 0;
+  unsigned lookupsAtStop = 0;
+  if (c.stopAfter != 0) {
+    load.Stop();
+    handedOutAtStop = trace.handedOut.load();
+    lookupsAtStop = sizes->calls.load();
+  }
+  Check(load.WaitForThreads(kHang), "a Load's threads end");
+
+  // Joined: what the threads wrote can be read.
+  const bool faultReached = whole.throwAtLookup != 0 && sizes->calls.load() >= whole.throwAtLookup;
+  // A Load stopped at once may end before it has begun to read.
+  Check((trace.findFirstCalls == 1 && trace.pattern == c.folder + u"\\*.*") ||
+            (c.stopAfter != 0 && trace.findFirstCalls == 0),
+        "a Load calls FindFirst once, with folder + \"\\*.*\"");
+  Check(trace.closes == (trace.opened ? 1 : 0),
+        "a Load closes the enumeration once exactly when FindFirst succeeded");
+  Check(c.stopAfter != 0 || c.loadLookupThreads != 0 || sizes->asked.load() == 1,
+        "a Load not told its lookup threads asks the size lookup");
+  if (raised) {
+    Check(taken.rows.size() < scanned.rows.size() && IsPrefix(taken.rows, scanned.rows),
+          "the rows a Load gave before it raised are the first of the one-thread scan's");
+    return;
+  }
+  if (c.stopAfter == 0) {
+    Check(!faultReached, "what a lookup raises reaches the taker");
+    Check(taken.rows == scanned.rows,
+          "a Load gives the rows and labels of the one-thread scan, in its order");
+    const ScanOutcome outcome = load.Outcome();
+    Check(outcome.end == scanOutcome.end && outcome.errorCode == scanOutcome.errorCode &&
+              outcome.entriesRead == scanOutcome.entriesRead &&
+              load.EntriesRead() == scanOutcome.entriesRead,
+          "a Load ends as the one-thread scan does, with its code and its count of entries");
+    Check(sizes->calls.load() == fileRows, "a Load looks up the size of every file row once");
+    return;
+  }
+
+  // Stopped by the taker.
+  Check(taken.rows.size() == std::min(stopAt, scanned.rows.size()) &&
+            IsPrefix(taken.rows, scanned.rows),
+        "the rows taken before a stop are the first of the one-thread scan's");
+  Check(trace.handedOut.load() <= handedOutAtStop + 1, "a stopped Load reads no further entry");
+  Check(sizes->calls.load() <= lookupsAtStop + sizes->LookupLimit(),
+        "a stopped Load begins no further lookup than those its threads were about to begin");
+  if (faultReached) return;  // a lookup in flight at the stop may still have raised
+  Check(load.Ended(), "a stopped Load has ended once its threads have");
+  const ScanOutcome outcome = load.Outcome();
+  const std::uint64_t read = trace.handedOut.load();
+  Check(outcome.entriesRead == read && load.EntriesRead() == read,
+        "a stopped Load counts the entries it read");
+  if (trace.failed) {
+    Check(outcome.end == ScanEnd::kFailed &&
+              outcome.errorCode == (c.findFirstFails ? kFindFirstError : c.failureCode),
+          "a Load whose enumeration failed before the stop reports the failure and its code");
+  } else {
+    // Complete only when the stop came too late to cut anything off.
+    const bool everything = trace.ended && taken.rows.size() == scanned.rows.size();
+    Check(outcome.end == ScanEnd::kStopped || (everything && outcome.end == ScanEnd::kComplete),
+          "a Load stopped before it gave every row reports the stop");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -792,6 +1154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (print) PrintCase(c);
   currentCase = &c;
   Run(c);
+  RunThroughLoad(c);
   currentCase = nullptr;
   return 0;
 }

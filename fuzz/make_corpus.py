@@ -38,9 +38,18 @@ def size(value):
     return b"\x03" + struct.pack("<Q", value)
 
 
-def case(flags=0, lookup_throw=0, row_throw=0, prefix="", suffix="", lines=(), separator=".",
-         folder="D:\\dir", join="\r\n", probe="", entries=()):
+def load(threads=2, ahead=8, one_by_one=False):
+    """The load byte: also through a LoadPipeline, with `threads` lookup threads (0: as many as the
+    size lookup asks for), `ahead` rows ahead, the taker taking one row per call or all ready."""
+    assert 0 <= threads <= 3 and 1 <= ahead <= 8
+    return 0x80 | threads | (ahead - 1) << 2 | (0x20 if one_by_one else 0)
+
+
+def case(flags=0, lookup_throw=0, row_throw=0, fail_after=0, code=0, stop_after=0, through=0,
+         prefix="", suffix="", lines=(), separator=".", folder="D:\\dir", join="\r\n", probe="",
+         entries=()):
     out = bytearray([flags, (row_throw << 4) | lookup_throw])
+    out += bytes([fail_after]) + struct.pack("<I", code) + bytes([stop_after, through])
     out += text(prefix, 16) + text(suffix, 16)
     out += bytes([len(lines)]) + b"".join(text(line, 8) for line in lines)
     codes, encoded = units(separator)
@@ -102,6 +111,24 @@ SIZES = [
     ("u64max", 0, 2**64 - 1),
 ]
 
+# Files and folders of every kind in turn, for the ends part-way and the Loads.
+SHORT = [
+    (".", DIR, 0),
+    ("..", DIR, 0),
+    ("a.txt", ARCHIVE, 1029),
+    ("Docs", DIR, 0),
+    ("b.TXT", 0, 2**40),
+    ("desktop.ini", HIDDEN | SYSTEM, 282),
+    ("$RECYCLE.BIN", DIR | HIDDEN | SYSTEM, 0),
+    ("c.doc", 0, 0),
+    ("d", 0, 1023),
+    ("e.txt", 0, 5),
+    ("More", DIR, 0),
+    ("f.tar.gz", 0, 1 << 30),
+]
+
+NETNAME_DELETED, NOT_READY, HRESULT_NOT_READY = 64, 21, 0x80070015
+
 SURROGATES = [0xD800, 0xDC00, ord("."), 0xDBFF, 0xDFFF, ord("t"), 0x212A]
 
 STARTERS = {
@@ -137,6 +164,45 @@ STARTERS = {
                            entries=[("x.\u00f3w", 0, 1), ("RECYCL\u00c9R", DIR, 0)]),
     "probe-na": case(0, probe="N\\A", entries=[]),
     "probe-kb": case(0, probe="1.5 (KB)", entries=[]),
+    # FindNext fails part-way, after the first entry, after the last.
+    "next-fails": case(0, fail_after=5, code=NETNAME_DELETED, entries=SHORT),
+    "next-fails-first": case(LIST_FOLDERS, fail_after=1, code=NOT_READY, entries=SHORT),
+    "next-fails-last": case(NUMBERED, fail_after=len(SHORT), code=HRESULT_NOT_READY, entries=SHORT),
+    "next-fails-code-zero": case(0, fail_after=3, code=0, lines=["txt", "TXT"], entries=SHORT),
+    # The observer stops the scan, on the first and the last entry, before and after a failure.
+    "stop": case(0, stop_after=4, lines=["txt", "txt"], entries=SHORT),
+    "stop-first": case(LIST_FOLDERS, stop_after=1, entries=SHORT),
+    "stop-last": case(NUMBERED, stop_after=len(SHORT), entries=SHORT),
+    "stop-beyond": case(0, stop_after=40, entries=SHORT),
+    "stop-where-next-fails": case(0, fail_after=6, code=NETNAME_DELETED, stop_after=6,
+                                  entries=SHORT),
+    "fails-before-stop": case(0, fail_after=3, code=NETNAME_DELETED, stop_after=7, entries=SHORT),
+    "stop-lookup-throws": case(0, lookup_throw=3, stop_after=9, entries=SHORT),
+    # The same entries through a Load.
+    "load-files": case(through=load(2, 4), entries=SHORT),
+    "load-asks": case(NUMBERED, through=load(0, 8), lines=["txt", "TXT", "gz"], entries=SHORT),
+    "load-one-ahead": case(ANCHOR, through=load(3, 1, one_by_one=True), entries=MARKUP),
+    "load-folders": case(LIST_FOLDERS | NUMBERED, through=load(1, 2), entries=MIXED),
+    "load-fails": case(0, fail_after=7, code=NETNAME_DELETED, through=load(3, 2), entries=SHORT),
+    "load-fails-first-next": case(0, fail_after=1, code=NOT_READY, through=load(1, 1),
+                                  entries=SHORT),
+    "load-first-fails": case(FIRST_FAILS, through=load(2, 3), entries=SHORT),
+    "load-empty": case(0, through=load(2, 1), entries=[]),
+    "load-stops": case(0, stop_after=5, through=load(2, 1), lines=["txt", "TXT"], entries=SHORT),
+    "load-stops-at-once": case(0, stop_after=2, through=load(3, 1, one_by_one=True),
+                               entries=SHORT),
+    # One lookup thread claims many rows at once: lookups past the stop are under way when it comes.
+    "load-stops-lookups-under-way": case(0, stop_after=3, through=load(1, 8),
+                                         entries=[(f"f{i}.txt", 0, 100 + i) for i in range(14)]),
+    "load-stops-last": case(0, stop_after=len(SHORT), through=load(0, 2), entries=SHORT),
+    "load-stops-after-failure": case(0, fail_after=4, code=NETNAME_DELETED, stop_after=9,
+                                     through=load(1, 8), entries=SHORT),
+    "load-lookup-throws": case(0, lookup_throw=4, through=load(3, 2), lines=["txt", "txt"],
+                               entries=SHORT),
+    "load-stops-lookup-throws": case(0, lookup_throw=2, stop_after=6, through=load(2, 1),
+                                     entries=SHORT),
+    "load-many": case(0, through=load(3, 8, one_by_one=True), lines=["txt"] * 8,
+                      entries=SHORT + MARKUP),
 }
 
 
