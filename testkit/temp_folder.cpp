@@ -66,6 +66,18 @@ void RemoveTree(const std::u16string& path) {
   ::RemoveDirectoryW(Wide(Long(path)));
 }
 
+// Has the host remove the test folder `path` with everything in it, and waits until it has gone.
+void RemoveOnHost(const std::u16string& path) {
+  const std::string unix = UnixPath(path);
+  if (unix.find("/spisator-test-") == std::string::npos) return;
+  RunHost(L"Z:\\bin\\rm", "rm -rf \"" + unix + "\"", 60000);
+  // The host program's handle may end before the program has.
+  for (int waited = 0; waited < 30000; waited += 50) {
+    if (::GetFileAttributesW(Wide(path)) == INVALID_FILE_ATTRIBUTES) return;
+    ::Sleep(50);
+  }
+}
+
 }  // namespace
 
 std::u16string Long(const std::u16string& path) { return u"\\\\?\\" + path; }
@@ -78,12 +90,11 @@ TempFolder::TempFolder() {
 }
 
 TempFolder::~TempFolder() {
+  if (removedByTheHost_) RemoveOnHost(path_);
   RemoveTree(path_);
   // A link to nowhere is invisible to Wine programs; the host removes what is left.
-  if (!RunningUnderWine() || ::GetFileAttributesW(Wide(path_)) == INVALID_FILE_ATTRIBUTES) return;
-  const std::string unix = UnixPath(path_);
-  if (unix.find("/spisator-test-") != std::string::npos)
-    RunHost(L"Z:\\bin\\rm", "rm -rf \"" + unix + "\"");
+  if (RunningUnderWine() && ::GetFileAttributesW(Wide(path_)) != INVALID_FILE_ATTRIBUTES)
+    RemoveOnHost(path_);
 }
 
 void TempFolder::File(const std::u16string& name, std::uint64_t size) const {
@@ -115,8 +126,7 @@ void TempFolder::Folder(const std::u16string& name) const {
     Fail("cannot create a test folder", *this / name);
 }
 
-void TempFolder::EmptyFiles(const std::u16string& name, const std::u16string& stem,
-                            int count) const {
+void TempFolder::EmptyFiles(const std::u16string& name, const std::u16string& stem, int count) {
   const std::u16string folder = *this / name;
   if (!RunningUnderWine()) {
     for (int i = 1; i <= count; ++i) {
@@ -129,6 +139,7 @@ void TempFolder::EmptyFiles(const std::u16string& name, const std::u16string& st
     }
     return;
   }
+  removedByTheHost_ = true;
   // A script of the host's shell, run by the host; its last step leaves a mark, which is waited
   // for: Wine may hand back the host program's handle before it has ended.
   const std::u16string script = folder + u".sh";

@@ -23,15 +23,17 @@ class TempFolder {
   void SparseFile(const std::u16string& name, std::uint64_t size) const;
   void Folder(const std::u16string& name) const;
   // `count` empty files "<stem>1" to "<stem><count>" in the folder `name` (which must exist);
-  // `stem` is ASCII. Under Wine the host makes them: through Wine every new name costs a scan of
-  // the folder, and 100,000 files would take a quarter of an hour.
-  void EmptyFiles(const std::u16string& name, const std::u16string& stem, int count) const;
+  // `stem` is ASCII. Under Wine the host makes them, and removes the folder at the end: through
+  // Wine every new name costs a scan of the folder (100,000 files would take a quarter of an
+  // hour), and removing 200,000 files one by one takes a minute and a half.
+  void EmptyFiles(const std::u16string& name, const std::u16string& stem, int count);
   // A symbolic link `name` to `target` (a path relative to the folder, which may not exist). Under
   // Wine it is a link of the host's file system, which is what Wine programs meet.
   void Link(const std::u16string& name, const std::u16string& target) const;
 
  private:
   std::u16string path_;
+  bool removedByTheHost_ = false;
 };
 
 // The file APIs' form of a path, with no length limit.
