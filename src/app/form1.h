@@ -81,10 +81,14 @@ class TForm1 final : public ui::TForm {
   static std::uint64_t QueryFileSize(const std::u16string& path);
   // The user's decimal separator (LOCALE_SDECIMAL), read at every scan; "." where none is set.
   static std::u16string UserDecimalSeparator();
-  // The size that a file's attributes give: its own, or for a link its target's, read through
-  // the link; 0 for a directory. `path` is in the form the file APIs take at any length.
+  // The size that the attribute query by path gave: `data`, or the `error` it failed with, and
+  // for a reparse point its `reparseTag`. A link's (a name surrogate's) is its target's, read
+  // through the link; any other reparse point's is its own; 0 for a directory. A file that the
+  // system holds and whose attributes are refused gets the size of its directory entry. `path` is
+  // in the form the file APIs take at any length.
   static std::uint64_t SizeFromAttributes(const std::u16string& path,
-                                          const WIN32_FILE_ATTRIBUTE_DATA& data);
+                                          const WIN32_FILE_ATTRIBUTE_DATA& data, DWORD error,
+                                          DWORD reparseTag);
   // The whole file-system path of a shell item, however long; empty for an item without one.
   static std::u16string FolderItemPath(PCIDLIST_ABSOLUTE item);
   // The error box's text for a folder whose enumeration failed with the system's code `error`.

@@ -217,36 +217,71 @@ TEST_F(LoadTest, ALinkShowsItsTargetsSizeAndALinkToNowhereNone) {
 }
 
 // On Windows a symbolic link is a reparse point whose attributes describe the link itself (size
-// 0), and the size must be read through it. Wine 8 cannot make one: CreateSymbolicLinkW reports
-// success and makes nothing, FSCTL_SET_REPARSE_POINT (a junction) answers ERROR_NOT_SUPPORTED, and
-// host links look like plain files. So the branch is driven with the attributes a link reports.
-TEST_F(LoadTest, AReparsePointIsSizedThroughItsTargetNotByItsOwnAttributes) {
+// 0), and the size must be read through it, while every other reparse point (a cloud placeholder,
+// a deduplicated file, an app alias) is a file of its own that must not be opened. Wine 8 makes no
+// reparse point: CreateSymbolicLinkW reports success and makes nothing, FSCTL_SET_REPARSE_POINT (a
+// junction) answers ERROR_NOT_SUPPORTED, host links look like plain files, and no entry carries a
+// tag. Nor does it refuse an attribute query with a sharing violation, as Windows does for
+// pagefile.sys. So these branches are driven with what the attribute query would report: its
+// attributes or its error, and the tag of the entry, over real files.
+TEST_F(LoadTest, ALinkIsSizedThroughItsTargetAndEveryOtherReparsePointByItsOwnAttributes) {
   folder_.File(u"target.bin", 300);
+  folder_.File(u"entry.bin", 4321);
   folder_.Folder(u"dir");
-  const auto attributes = [](DWORD bits, DWORD size) {
+  const auto attributes = [](DWORD bits, DWORD size, DWORD high = 0) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     data.dwFileAttributes = bits;
     data.nFileSizeLow = size;
+    data.nFileSizeHigh = high;
     return data;
   };
+  constexpr DWORD kReparse = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE;
+  // A placeholder whose contents are not on the disk: its attributes carry the size.
+  constexpr DWORD kPlaceholder = kReparse | FILE_ATTRIBUTE_OFFLINE;
   const struct {
     const char* name;
     std::u16string path;
     WIN32_FILE_ATTRIBUTE_DATA data;
+    DWORD error;
+    DWORD tag;
     std::uint64_t size;
   } cases[] = {
-      {"a link to a file: its target's size", folder_ / u"target.bin",
-       attributes(FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE, 0), 300},
-      {"a link to nowhere", folder_ / u"nothing.bin", attributes(FILE_ATTRIBUTE_REPARSE_POINT, 0),
-       0},
-      {"a link that leads to a folder", folder_ / u"dir",
-       attributes(FILE_ATTRIBUTE_REPARSE_POINT, 0), 0},
+      {"a symbolic link to a file: its target's size", folder_ / u"target.bin",
+       attributes(kReparse, 0), ERROR_SUCCESS, IO_REPARSE_TAG_SYMLINK, 300},
+      {"a mount point: followed like a link", folder_ / u"target.bin", attributes(kReparse, 0),
+       ERROR_SUCCESS, IO_REPARSE_TAG_MOUNT_POINT, 300},
+      {"a link to nowhere", folder_ / u"nothing.bin", attributes(kReparse, 0), ERROR_SUCCESS,
+       IO_REPARSE_TAG_SYMLINK, 0},
+      {"a link that leads to a folder", folder_ / u"dir", attributes(kReparse, 0), ERROR_SUCCESS,
+       IO_REPARSE_TAG_SYMLINK, 0},
+      {"a cloud placeholder: its own size, not opened", folder_ / u"target.bin",
+       attributes(kPlaceholder, 77, 2), ERROR_SUCCESS, IO_REPARSE_TAG_CLOUD_6, (2ull << 32) + 77},
+      {"a cloud placeholder whose file is not there to open", folder_ / u"nothing.bin",
+       attributes(kPlaceholder, 77), ERROR_SUCCESS, IO_REPARSE_TAG_CLOUD, 77},
+      {"a deduplicated file: its own size", folder_ / u"target.bin", attributes(kReparse, 88),
+       ERROR_SUCCESS, IO_REPARSE_TAG_DEDUP, 88},
+      {"an app alias: its own size", folder_ / u"target.bin", attributes(kReparse, 99),
+       ERROR_SUCCESS, IO_REPARSE_TAG_APPEXECLINK, 99},
+      {"a reparse point whose tag could not be read: its own size", folder_ / u"target.bin",
+       attributes(kReparse, 55), ERROR_SUCCESS, 0, 55},
       {"a plain file: the size its attributes give", folder_ / u"target.bin",
-       attributes(FILE_ATTRIBUTE_ARCHIVE, 77), 77},
-      {"a folder", folder_ / u"dir", attributes(FILE_ATTRIBUTE_DIRECTORY, 77), 0},
+       attributes(FILE_ATTRIBUTE_ARCHIVE, 77), ERROR_SUCCESS, 0, 77},
+      {"a folder", folder_ / u"dir", attributes(FILE_ATTRIBUTE_DIRECTORY, 77), ERROR_SUCCESS, 0, 0},
+      {"held by the system: the size of its directory entry", folder_ / u"entry.bin",
+       attributes(0, 0), ERROR_SHARING_VIOLATION, 0, 4321},
+      {"held by the system, a folder", folder_ / u"dir", attributes(0, 0), ERROR_SHARING_VIOLATION,
+       0, 0},
+      {"held by the system and gone from its folder", folder_ / u"nothing.bin", attributes(0, 0),
+       ERROR_SHARING_VIOLATION, 0, 0},
+      {"held, a wildcard in the name matches no other entry", folder_ / u"entr?.bin",
+       attributes(0, 0), ERROR_SHARING_VIOLATION, 0, 0},
+      {"access denied: no size, though the entry has one", folder_ / u"entry.bin", attributes(0, 0),
+       ERROR_ACCESS_DENIED, 0, 0},
+      {"not found", folder_ / u"nothing.bin", attributes(0, 0), ERROR_FILE_NOT_FOUND, 0, 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(TForm1::SizeFromAttributes(test::Long(c.path), c.data), c.size) << c.name;
+    EXPECT_EQ(TForm1::SizeFromAttributes(test::Long(c.path), c.data, c.error, c.tag), c.size)
+        << c.name;
   }
   // Where the system can make a link, the whole lookup goes that way.
   if (!test::RunningUnderWine() &&
@@ -256,6 +291,31 @@ TEST_F(LoadTest, AReparsePointIsSizedThroughItsTargetNotByItsOwnAttributes) {
                 FILE_ATTRIBUTE_REPARSE_POINT);
     EXPECT_EQ(TForm1::QueryFileSize(folder_ / u"real-link.bin"), 300u);
   }
+}
+
+// What the system holds open at a drive root refuses even its attributes on Windows, and shows the
+// size of its entry; where there is no such file (Wine has none), there is nothing to look at.
+TEST_F(LoadTest, TheSystemsOwnFilesAtTheDriveRootShowTheSizeOfTheirEntries) {
+  wchar_t windows[MAX_PATH]{};
+  ASSERT_NE(::GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+  const std::u16string root = ui::FromWide(windows).substr(0, 3);
+  int held = 0;
+  for (const char16_t* name : {u"pagefile.sys", u"hiberfil.sys", u"swapfile.sys"}) {
+    const std::u16string path = root + name;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (::GetFileAttributesExW(Wide(path), GetFileExInfoStandard, &data) ||
+        ::GetLastError() != ERROR_SHARING_VIOLATION)
+      continue;
+    ++held;
+    WIN32_FIND_DATAW entry{};
+    HANDLE find = ::FindFirstFileW(Wide(path), &entry);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE) << Utf8(path);
+    ::FindClose(find);
+    const std::uint64_t size =
+        (static_cast<std::uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+    EXPECT_EQ(TForm1::QueryFileSize(path), size) << Utf8(path);
+  }
+  if (held == 0) GTEST_SKIP() << "no file held by the system at " << Utf8(root);
 }
 
 // The size labels take the decimal separator of the user's locale at every Load.
