@@ -180,6 +180,25 @@ TEST(ResourceCountTest, CountersSeeWhatIsMadeAndFreed) {
   EXPECT_GT(test::PrivateBytes(), before + 32 * 1024 * 1024) << static_cast<int>(block[12345]);
 }
 
+// --- the start of the process --------------------------------------------------------------------
+
+// An empty card reader would show the system's "no disk" box, which the program must not let it
+// do. Wine shows no such box, so the mode is read back: this binary was started by the same
+// TApplication::Initialize as the program. Wine starts every process with the mode already set,
+// so there only the second start, from a mode without it, shows the program setting it and
+// keeping what else the mode held.
+TEST(StartUpTest, ADriveWithoutAMediumFailsTheCallInsteadOfShowingTheSystemsBox) {
+  const UINT started = ::GetErrorMode();
+  EXPECT_NE(started & SEM_FAILCRITICALERRORS, 0u) << "after the program's start-up";
+
+  ::SetErrorMode(SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  ui::Application->Initialize();
+  const UINT again = ::GetErrorMode();
+  ::SetErrorMode(started);
+  EXPECT_EQ(again, static_cast<UINT>(SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX |
+                                     SEM_FAILCRITICALERRORS));
+}
+
 // --- errors raised while the system has a window paint -----------------------------------------
 
 // A window of ours whose WM_PAINT handler raises.
