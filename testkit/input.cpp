@@ -47,6 +47,8 @@ void ClickAt(POINT at) {
   Send({Mouse(MOUSEEVENTF_LEFTDOWN), Mouse(MOUSEEVENTF_LEFTUP)});
 }
 
+void LeftButton(bool down) { Send({Mouse(down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP)}); }
+
 POINT CentreOf(HWND window) {
   RECT r{};
   ::GetWindowRect(window, &r);

@@ -14,6 +14,8 @@ void Press(WORD key, std::initializer_list<WORD> held = {});
 void MoveTo(POINT at);
 // Moves the pointer to `at` and clicks the left button there.
 void ClickAt(POINT at);
+// Presses or releases the left button where the pointer is (a drag is a press, moves, a release).
+void LeftButton(bool down);
 // The centre of `window` in screen coordinates.
 POINT CentreOf(HWND window);
 

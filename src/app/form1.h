@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,12 +85,22 @@ class TForm1 final : public ui::TForm {
   static std::uint64_t QueryFileSize(const std::u16string& path);
   // The user's decimal separator (LOCALE_SDECIMAL), read at every scan; "." where none is set.
   static std::u16string UserDecimalSeparator();
-  // The size that a file's attributes give: its own, or for a link its target's, read through
-  // the link; 0 for a directory. `path` is in the form the file APIs take at any length.
+  // The size that the attribute query by path gave: `data`, or the `error` it failed with, and
+  // for a reparse point its `reparseTag`. A link's (a name surrogate's) is its target's, read
+  // through the link; any other reparse point's is its own; 0 for a directory. A file that the
+  // system holds and whose attributes are refused gets the size of its directory entry. `path` is
+  // in the form the file APIs take at any length.
   static std::uint64_t SizeFromAttributes(const std::u16string& path,
-                                          const WIN32_FILE_ATTRIBUTE_DATA& data);
-  // The whole file-system path of a shell item, however long; empty for an item without one.
+                                          const WIN32_FILE_ATTRIBUTE_DATA& data, DWORD error,
+                                          DWORD reparseTag);
+  // The whole file-system path of a shell item, however long; empty for an item without one and
+  // for one whose path cannot be read whole.
   static std::u16string FolderItemPath(PCIDLIST_ABSOLUTE item);
+  // What names an item of the file system whose path cannot be read: its display name, or else
+  // the path as far as the shell gave it; nothing for an item outside the file system.
+  static std::optional<std::u16string> FolderItemName(PCIDLIST_ABSOLUTE item);
+  // The error box's text for a chosen folder of the file system whose path cannot be read.
+  static std::u16string FolderPathErrorText(const std::u16string& name);
   // The error box's text for a folder whose enumeration failed with the system's code `error`.
   static std::u16string FolderReadErrorText(const std::u16string& path, std::uint32_t error);
   // Label1's text while a Load runs: the path and the count of entries read so far.
@@ -124,12 +135,15 @@ class TForm1 final : public ui::TForm {
   static void SetHintSize(int width, int height);
   static int MeasureCaptionWidth(ui::TForm* owner, const std::u16string& text);
 
-  // Stand-ins for what a test cannot drive: the modal folder dialog, the system sound and the
-  // high-contrast setting.
+  // Stand-ins for what a test cannot drive: the modal folder dialog, the system sound, a folder
+  // whose path cannot be read and the high-contrast setting.
   std::function<PIDLIST_ABSOLUTE(BROWSEINFOW&)> BrowseForFolder = [](BROWSEINFOW& info) {
     return ::SHBrowseForFolderW(&info);
   };
   std::function<void(UINT)> Beep = [](UINT type) { ::MessageBeep(type); };
+  // The whole path of the chosen item. Wine's shell gives every item of the file system its
+  // path at any depth, so a test stands in for one whose path cannot be read.
+  std::function<std::u16string(PCIDLIST_ABSOLUTE)> ChosenFolderPath = &TForm1::FolderItemPath;
   // Whether a high-contrast theme is on; Wine cannot switch the setting (SPI_SETHIGHCONTRAST).
   std::function<bool()> HighContrast = &TForm1::SystemHighContrast;
   static bool SystemHighContrast();

@@ -6,6 +6,7 @@
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   ui::TApplication application;
   try {
+    // First of all: no system box for a drive without a medium (see Initialize).
     ui::Application->Initialize();
     ui::Application->MainFormOnTaskBar = true;
     ui::Application->CreateForm(Form1);

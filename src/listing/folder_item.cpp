@@ -1,4 +1,5 @@
-// The file-system path of the item the folder dialog returned, at any length.
+// The file-system path of the item the folder dialog returned, at any length, and what names the
+// item when its path cannot be read.
 #include <shlobj.h>
 #include <shlwapi.h>
 
@@ -19,9 +20,10 @@ std::u16string FileSystemPath(PCIDLIST_ABSOLUTE item) {
   return ui::FromWide(name.get());
 }
 
-// The parsing name of the item's last level inside its parent folder, when that level is an item
-// of the file system: its name on the disk, which the shell keeps whole at any depth.
-bool FileSystemNameInParent(PCIDLIST_ABSOLUTE item, std::u16string& name) {
+// Whether the item's last level is an item of the file system, as its parent folder says; with
+// `nameInParent`, also its parsing name there: its name on the disk, which the shell keeps whole
+// at any depth.
+bool FileSystemItem(PCIDLIST_ABSOLUTE item, std::u16string* nameInParent) {
   IShellFolder* rawParent = nullptr;
   PCUITEMID_CHILD child = nullptr;
   if (FAILED(
@@ -32,26 +34,28 @@ bool FileSystemNameInParent(PCIDLIST_ABSOLUTE item, std::u16string& name) {
   if (FAILED(parent.get()->GetAttributesOf(1, &child, &attributes)) ||
       !(attributes & SFGAO_FILESYSTEM))
     return false;
+  if (nameInParent == nullptr) return true;
   STRRET value{};
   if (FAILED(parent.get()->GetDisplayNameOf(child, SHGDN_INFOLDER | SHGDN_FORPARSING, &value)))
     return false;
   PWSTR raw = nullptr;
   if (FAILED(::StrRetToStrW(&value, child, &raw))) return false;
   const ui::UniqueCoTaskText text(raw);
-  name = ui::FromWide(text.get());
-  return !name.empty();
+  *nameInParent = ui::FromWide(text.get());
+  return !nameInParent->empty();
 }
 
 // The path rebuilt from the nearest ancestor whose path is surely whole, followed by the names of
 // the levels below it, each within its parent; empty unless every one of those levels is an item
-// of the file system.
+// of the file system. Every ancestor whose own path may be cut, or that has none from the shell,
+// is passed over for the next one up, however many there are.
 std::u16string PathFromLevels(PCIDLIST_ABSOLUTE item) {
   const ui::UniqueItemList level(::ILClone(item));
   if (!level) return {};
   std::vector<std::u16string> names;   // the deepest level first
   while (level.get()->mkid.cb != 0) {  // up to the desktop, the empty list
     std::u16string name;
-    if (!FileSystemNameInParent(level.get(), name)) return {};
+    if (!FileSystemItem(level.get(), &name)) return {};
     names.push_back(std::move(name));
     if (!::ILRemoveLastID(level.get())) return {};
     const std::u16string ancestor = FileSystemPath(level.get());
@@ -71,11 +75,23 @@ std::u16string PathFromLevels(PCIDLIST_ABSOLUTE item) {
 std::u16string TForm1::FolderItemPath(PCIDLIST_ABSOLUTE item) {
   const std::u16string path = FileSystemPath(item);
   if (!path.empty() && path.size() < kPossiblyCut) return path;
-  // A deep path may come back cut, or (under Wine, at some lengths) not at all. An item without a
-  // file-system path (a virtual folder of the shell) has none from the levels either.
-  const std::u16string whole = PathFromLevels(item);
-  if (path.empty()) return whole;
-  // Only a longer path that goes on from the first one replaces it.
-  if (whole.size() > path.size() && whole.starts_with(path)) return whole;
-  return path;
+  // A deep path may come back cut (under Wine, with a separator put where the cut fell, so not
+  // even its beginning can be trusted) or not at all: only the levels give it whole. An item
+  // without a file-system path (a virtual folder of the shell) has none from the levels either.
+  return PathFromLevels(item);
+}
+
+std::optional<std::u16string> TForm1::FolderItemName(PCIDLIST_ABSOLUTE item) {
+  if (!FileSystemItem(item, nullptr)) return std::nullopt;
+  PWSTR raw = nullptr;
+  if (SUCCEEDED(::SHGetNameFromIDList(item, SIGDN_NORMALDISPLAY, &raw))) {
+    const ui::UniqueCoTaskText name(raw);
+    if (name.get()[0] != L'\0') return ui::FromWide(name.get());
+  }
+  // What the shell's path call gave, if anything: the path as far as it could be read.
+  return FileSystemPath(item);
+}
+
+std::u16string TForm1::FolderPathErrorText(const std::u16string& name) {
+  return u"Nie można odczytać ścieżki katalogu „" + name + u"”.";
 }

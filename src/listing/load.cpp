@@ -63,6 +63,7 @@ void TForm1::Button1Click(ui::TObject*) {
   if (FolderItem == nullptr) return;
 
   std::u16string path;
+  std::optional<std::u16string> unreadable;
   {
     // The chosen item is freed before the scan, also when reading its path fails.
     struct FreeItem {
@@ -72,11 +73,17 @@ void TForm1::Button1Click(ui::TObject*) {
         form.FolderItem = nullptr;
       }
     } freeItem{*this};
-    path = FolderItemPath(FolderItem);
+    path = ChosenFolderPath(FolderItem);
+    if (path.empty()) unreadable = FolderItemName(FolderItem);
   }
   KeepFolderPath(FolderPath, path);
-  // A virtual folder has no file-system path: that choice lists nothing, like a cancel.
-  if (path.empty()) return;
+  // A virtual folder has no file-system path: that choice lists nothing, like a cancel. A folder
+  // of the file system whose path cannot be read says so.
+  if (path.empty()) {
+    if (unreadable)
+      Owner()->MessageBox(FolderPathErrorText(*unreadable), Caption(), MB_OK | MB_ICONERROR);
+    return;
+  }
 
   ListFolder(path);
 }

@@ -81,11 +81,14 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
+  // The program names what it could not read in its own error box.
+  ::SetErrorMode(::GetErrorMode() | SEM_FAILCRITICALERRORS);
   INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   ::InitCommonControlsEx(&icc);
-  // The shell's folder dialog needs a single-threaded apartment.
-  comInitialized_ =
-      SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+  // The shell's folder dialog needs a single-threaded apartment, entered once.
+  if (!comInitialized_)
+    comInitialized_ =
+        SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
 }
 
 void TApplication::AdoptForm(std::unique_ptr<TForm> form) {

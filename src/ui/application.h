@@ -28,6 +28,8 @@ class TApplication : public TObject {
   TApplication();
   ~TApplication() override;
 
+  // The process's start: a drive without a medium (an empty card reader) fails the call that
+  // touched it instead of showing the system's box; common controls; the COM apartment.
   void Initialize();
   bool MainFormOnTaskBar = false;
 

@@ -125,7 +125,7 @@ LRESULT CALLBACK TWinControl::ControlProc(HWND window, UINT msg, WPARAM wParam, 
         self->handle_ = nullptr;
         return ::CallWindowProcW(original, window, msg, wParam, lParam);
       default:
-        if (self->Withholds(msg, wParam)) return 0;
+        if (const std::optional<LRESULT> answer = self->Answer(msg, wParam, lParam)) return *answer;
         self->Observe(msg, wParam, lParam);
         break;
     }
@@ -163,9 +163,10 @@ TWinControl::CreateParams TMemo::Params() const {
           WS_EX_CLIENTEDGE};
 }
 
-bool TMemo::Withholds(UINT msg, WPARAM wParam) const {
+std::optional<LRESULT> TMemo::Answer(UINT msg, WPARAM wParam, LPARAM) {
   // The stock control posts WM_CLOSE to its parent for the key and the character alike.
-  return (msg == WM_KEYDOWN || msg == WM_CHAR) && wParam == VK_ESCAPE;
+  if ((msg == WM_KEYDOWN || msg == WM_CHAR) && wParam == VK_ESCAPE) return 0;
+  return std::nullopt;
 }
 
 std::vector<std::u16string> TMemoLines::Lines() const {

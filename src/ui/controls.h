@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,8 +77,9 @@ class TWinControl : public TObject {
   virtual void AfterCreate() {}
   // Sees every message that reaches the control from outside, before the control does.
   virtual void Observe(UINT, WPARAM, LPARAM) {}
-  // True for a message that the control's own procedure must never see.
-  virtual bool Withholds(UINT, WPARAM) const { return false; }
+  // The control's own answer to a message that its stock procedure must not handle; nothing for
+  // every other message, which the stock procedure then gets.
+  virtual std::optional<LRESULT> Answer(UINT, WPARAM, LPARAM) { return std::nullopt; }
   virtual void CaptionChanged() {}
   HFONT CurrentFont() const;
   int Dpi() const;
@@ -138,7 +140,7 @@ class TMemo final : public TEdit {
  protected:
   CreateParams Params() const override;
   // A multi-line edit on a dialog-like form closes it on Esc; here Esc does nothing.
-  bool Withholds(UINT msg, WPARAM wParam) const override;
+  std::optional<LRESULT> Answer(UINT msg, WPARAM wParam, LPARAM lParam) override;
 };
 
 class TLabel final : public TWinControl {

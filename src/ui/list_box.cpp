@@ -91,6 +91,22 @@ void TListBox::Observe(UINT msg, WPARAM, LPARAM lParam) {
   }
 }
 
+// --- scrolling ---------------------------------------------------------------------------------
+
+std::optional<LRESULT> TListBox::Answer(UINT msg, WPARAM wParam, LPARAM) {
+  if (msg != WM_VSCROLL || (LOWORD(wParam) != SB_THUMBTRACK && LOWORD(wParam) != SB_THUMBPOSITION))
+    return std::nullopt;
+  // The bar keeps the whole position of the thumb. A position that the message names and that is
+  // not the bar's (another program scrolling the list) is taken as the message gives it.
+  SCROLLINFO info{};
+  info.cbSize = sizeof(info);
+  info.fMask = SIF_TRACKPOS;
+  if (!::GetScrollInfo(handle_, SB_VERT, &info) || LOWORD(info.nTrackPos) != HIWORD(wParam))
+    return std::nullopt;
+  Perform(LB_SETTOPINDEX, static_cast<WPARAM>(info.nTrackPos), 0);
+  return 0;
+}
+
 // --- control -----------------------------------------------------------------------------------
 
 TWinControl::CreateParams TListBox::Params() const {

@@ -82,6 +82,9 @@ class TListBox final : public TWinControl {
   CreateParams Params() const override;
   void AfterCreate() override;
   void Observe(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // The thumb of the scroll bar reaches every row: the stock list takes its position from the
+  // message's 16 bits (under Wine only when the thumb is let go), which wrap past 65,535 rows.
+  std::optional<LRESULT> Answer(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
   friend class TListBoxStrings;

@@ -18,6 +18,7 @@
 #include "bitmap.h"
 #include "child_process.h"
 #include "log_pixels.h"
+#include "input.h"
 #include "temp_folder.h"
 #include "ui/handle.h"
 #include "ui/hint_controller.h"
@@ -373,11 +374,7 @@ void Input(INPUT input) { ::SendInput(1, &input, sizeof(input)); }
 void MouseTo(const ui::TWinControl& control) {
   RECT r{};
   ::GetWindowRect(control.Handle(), &r);
-  ::SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  INPUT move{};
-  move.type = INPUT_MOUSE;
-  move.mi.dwFlags = MOUSEEVENTF_MOVE;
-  Input(move);
+  test::MoveTo(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
 }
 
 bool WaitShown(bool shown, int ms) {
@@ -408,12 +405,8 @@ TEST_F(HintTest, TheMachineryShowsAfterTheDelayAndHidesOnKeyClickOrLeaving) {
 
   MouseTo(form_.Memo1);
   ASSERT_TRUE(WaitShown(true, 3000));
-  INPUT click{};
-  click.type = INPUT_MOUSE;
-  click.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  Input(click);
-  click.mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  Input(click);
+  test::LeftButton(true);
+  test::LeftButton(false);
   EXPECT_TRUE(WaitShown(false, 1000)) << "a click hides it";
 
   MouseTo(form_.Button3);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +71,7 @@ class LoadTest : public testing::Test {
   }
   void TearDown() override {
     form_.BrowseForFolder = [](BROWSEINFOW& info) { return ::SHBrowseForFolderW(&info); };
+    form_.ChosenFolderPath = &TForm1::FolderItemPath;
   }
 
   // Picks `path` in the dialog and clicks "Wczytaj"; an empty path cancels the dialog.
@@ -142,6 +144,7 @@ TEST_F(LoadTest, CancelOrAFolderWithoutPathChangesNothing) {
   EXPECT_EQ(InOrder(), before);
   EXPECT_EQ(form_.Label1.Caption(), folder_.Path());
   EXPECT_EQ(test::Beeps(), 1);
+  EXPECT_TRUE(test::MessageBoxes().shown.empty()) << "quietly, like a cancel";
 }
 
 TEST_F(LoadTest, FolderModeLeavesOutDotsAndTheFourSystemFoldersInAnyCase) {
@@ -220,36 +223,71 @@ TEST_F(LoadTest, ALinkShowsItsTargetsSizeAndALinkToNowhereNone) {
 }
 
 // On Windows a symbolic link is a reparse point whose attributes describe the link itself (size
-// 0), and the size must be read through it. Wine 8 cannot make one: CreateSymbolicLinkW reports
-// success and makes nothing, FSCTL_SET_REPARSE_POINT (a junction) answers ERROR_NOT_SUPPORTED, and
-// host links look like plain files. So the branch is driven with the attributes a link reports.
-TEST_F(LoadTest, AReparsePointIsSizedThroughItsTargetNotByItsOwnAttributes) {
+// 0), and the size must be read through it, while every other reparse point (a cloud placeholder,
+// a deduplicated file, an app alias) is a file of its own that must not be opened. Wine 8 makes no
+// reparse point: CreateSymbolicLinkW reports success and makes nothing, FSCTL_SET_REPARSE_POINT (a
+// junction) answers ERROR_NOT_SUPPORTED, host links look like plain files, and no entry carries a
+// tag. Nor does it refuse an attribute query with a sharing violation, as Windows does for
+// pagefile.sys. So these branches are driven with what the attribute query would report: its
+// attributes or its error, and the tag of the entry, over real files.
+TEST_F(LoadTest, ALinkIsSizedThroughItsTargetAndEveryOtherReparsePointByItsOwnAttributes) {
   folder_.File(u"target.bin", 300);
+  folder_.File(u"entry.bin", 4321);
   folder_.Folder(u"dir");
-  const auto attributes = [](DWORD bits, DWORD size) {
+  const auto attributes = [](DWORD bits, DWORD size, DWORD high = 0) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     data.dwFileAttributes = bits;
     data.nFileSizeLow = size;
+    data.nFileSizeHigh = high;
     return data;
   };
+  constexpr DWORD kReparse = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE;
+  // A placeholder whose contents are not on the disk: its attributes carry the size.
+  constexpr DWORD kPlaceholder = kReparse | FILE_ATTRIBUTE_OFFLINE;
   const struct {
     const char* name;
     std::u16string path;
     WIN32_FILE_ATTRIBUTE_DATA data;
+    DWORD error;
+    DWORD tag;
     std::uint64_t size;
   } cases[] = {
-      {"a link to a file: its target's size", folder_ / u"target.bin",
-       attributes(FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE, 0), 300},
-      {"a link to nowhere", folder_ / u"nothing.bin", attributes(FILE_ATTRIBUTE_REPARSE_POINT, 0),
-       0},
-      {"a link that leads to a folder", folder_ / u"dir",
-       attributes(FILE_ATTRIBUTE_REPARSE_POINT, 0), 0},
+      {"a symbolic link to a file: its target's size", folder_ / u"target.bin",
+       attributes(kReparse, 0), ERROR_SUCCESS, IO_REPARSE_TAG_SYMLINK, 300},
+      {"a mount point: followed like a link", folder_ / u"target.bin", attributes(kReparse, 0),
+       ERROR_SUCCESS, IO_REPARSE_TAG_MOUNT_POINT, 300},
+      {"a link to nowhere", folder_ / u"nothing.bin", attributes(kReparse, 0), ERROR_SUCCESS,
+       IO_REPARSE_TAG_SYMLINK, 0},
+      {"a link that leads to a folder", folder_ / u"dir", attributes(kReparse, 0), ERROR_SUCCESS,
+       IO_REPARSE_TAG_SYMLINK, 0},
+      {"a cloud placeholder: its own size, not opened", folder_ / u"target.bin",
+       attributes(kPlaceholder, 77, 2), ERROR_SUCCESS, IO_REPARSE_TAG_CLOUD_6, (2ull << 32) + 77},
+      {"a cloud placeholder whose file is not there to open", folder_ / u"nothing.bin",
+       attributes(kPlaceholder, 77), ERROR_SUCCESS, IO_REPARSE_TAG_CLOUD, 77},
+      {"a deduplicated file: its own size", folder_ / u"target.bin", attributes(kReparse, 88),
+       ERROR_SUCCESS, IO_REPARSE_TAG_DEDUP, 88},
+      {"an app alias: its own size", folder_ / u"target.bin", attributes(kReparse, 99),
+       ERROR_SUCCESS, IO_REPARSE_TAG_APPEXECLINK, 99},
+      {"a reparse point whose tag could not be read: its own size", folder_ / u"target.bin",
+       attributes(kReparse, 55), ERROR_SUCCESS, 0, 55},
       {"a plain file: the size its attributes give", folder_ / u"target.bin",
-       attributes(FILE_ATTRIBUTE_ARCHIVE, 77), 77},
-      {"a folder", folder_ / u"dir", attributes(FILE_ATTRIBUTE_DIRECTORY, 77), 0},
+       attributes(FILE_ATTRIBUTE_ARCHIVE, 77), ERROR_SUCCESS, 0, 77},
+      {"a folder", folder_ / u"dir", attributes(FILE_ATTRIBUTE_DIRECTORY, 77), ERROR_SUCCESS, 0, 0},
+      {"held by the system: the size of its directory entry", folder_ / u"entry.bin",
+       attributes(0, 0), ERROR_SHARING_VIOLATION, 0, 4321},
+      {"held by the system, a folder", folder_ / u"dir", attributes(0, 0), ERROR_SHARING_VIOLATION,
+       0, 0},
+      {"held by the system and gone from its folder", folder_ / u"nothing.bin", attributes(0, 0),
+       ERROR_SHARING_VIOLATION, 0, 0},
+      {"held, a wildcard in the name matches no other entry", folder_ / u"entr?.bin",
+       attributes(0, 0), ERROR_SHARING_VIOLATION, 0, 0},
+      {"access denied: no size, though the entry has one", folder_ / u"entry.bin", attributes(0, 0),
+       ERROR_ACCESS_DENIED, 0, 0},
+      {"not found", folder_ / u"nothing.bin", attributes(0, 0), ERROR_FILE_NOT_FOUND, 0, 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(TForm1::SizeFromAttributes(test::Long(c.path), c.data), c.size) << c.name;
+    EXPECT_EQ(TForm1::SizeFromAttributes(test::Long(c.path), c.data, c.error, c.tag), c.size)
+        << c.name;
   }
   // Where the system can make a link, the whole lookup goes that way.
   if (!test::RunningUnderWine() &&
@@ -259,6 +297,31 @@ TEST_F(LoadTest, AReparsePointIsSizedThroughItsTargetNotByItsOwnAttributes) {
                 FILE_ATTRIBUTE_REPARSE_POINT);
     EXPECT_EQ(TForm1::QueryFileSize(folder_ / u"real-link.bin"), 300u);
   }
+}
+
+// What the system holds open at a drive root refuses even its attributes on Windows, and shows the
+// size of its entry; where there is no such file (Wine has none), there is nothing to look at.
+TEST_F(LoadTest, TheSystemsOwnFilesAtTheDriveRootShowTheSizeOfTheirEntries) {
+  wchar_t windows[MAX_PATH]{};
+  ASSERT_NE(::GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+  const std::u16string root = ui::FromWide(windows).substr(0, 3);
+  int held = 0;
+  for (const char16_t* name : {u"pagefile.sys", u"hiberfil.sys", u"swapfile.sys"}) {
+    const std::u16string path = root + name;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (::GetFileAttributesExW(Wide(path), GetFileExInfoStandard, &data) ||
+        ::GetLastError() != ERROR_SHARING_VIOLATION)
+      continue;
+    ++held;
+    WIN32_FIND_DATAW entry{};
+    HANDLE find = ::FindFirstFileW(Wide(path), &entry);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE) << Utf8(path);
+    ::FindClose(find);
+    const std::uint64_t size =
+        (static_cast<std::uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+    EXPECT_EQ(TForm1::QueryFileSize(path), size) << Utf8(path);
+  }
+  if (held == 0) GTEST_SKIP() << "no file held by the system at " << Utf8(root);
 }
 
 // The size labels take the decimal separator of the user's locale at every Load.
@@ -494,51 +557,145 @@ PIDLIST_ABSOLUTE DeepItem(const std::u16string& base, const std::u16string& stag
   return item;
 }
 
-TEST_F(LoadTest, AFolderOfAPathOf260UnitsOrMoreIsListedWithItsWholePath) {
-  const std::vector<std::u16string> levels = {
-      u"pierwszy-" + std::u16string(40, u'a'), u"drugi-" + std::u16string(40, u'b'),
-      u"trzeci-" + std::u16string(40, u'c'),   u"czwarty-" + std::u16string(40, u'd'),
-      u"piąty-" + std::u16string(40, u'e'),    u"szósty-" + std::u16string(40, u'f')};
-  folder_.Folder(u"deep");
-  folder_.Folder(u"staging");
-  std::u16string deep = folder_ / u"deep";
-  std::u16string relative = u"deep";
-  for (const std::u16string& level : levels) {
-    relative += u"\\" + level;
-    deep += u"\\" + level;
-    folder_.Folder(relative);
+// Names of folders below `base` whose paths end at `ends` units, each name starting with its end.
+std::vector<std::u16string> LevelsEndingAt(const std::u16string& base,
+                                           const std::vector<std::size_t>& ends) {
+  std::vector<std::u16string> levels;
+  std::size_t length = base.size();
+  for (std::size_t end : ends) {
+    const std::u16string mark = spisator::core::IntToText(static_cast<int>(end)) + u"-";
+    if (end < length + 1 + mark.size() + 1) return {};
+    levels.push_back(mark + std::u16string(end - length - 1 - mark.size(), u'x'));
+    length = end;
   }
-  ASSERT_GE(deep.size(), 300u);
-  folder_.File(relative + u"\\głęboko.txt", 1536);
-  folder_.File(relative + u"\\drugi.txt", 2);
+  return levels;
+}
 
-  form_.CheckBox1.SetChecked(false);
-  form_.BrowseForFolder = [&](BROWSEINFOW&) {
-    return DeepItem(folder_ / u"deep", folder_ / u"staging", levels);
+TEST_F(LoadTest, AFolderOfAPathOf260UnitsOrMoreIsListedWithItsWholePath) {
+  folder_.Folder(u"staging");
+  const struct {
+    const char* name;
+    std::u16string base;  // in the test's folder
+    std::vector<std::u16string> levels;
+  } cases[] = {
+      {"six levels of 46 to 49 units",
+       u"deep",
+       {u"pierwszy-" + std::u16string(40, u'a'), u"drugi-" + std::u16string(40, u'b'),
+        u"trzeci-" + std::u16string(40, u'c'), u"czwarty-" + std::u16string(40, u'd'),
+        u"piąty-" + std::u16string(40, u'e'), u"szósty-" + std::u16string(40, u'f')}},
+      // Past 259 units Wine's shell gives the path cut to 259 units, with a separator put where
+      // the cut fell, or no path at all, for the folder and every ancestor past 259 alike.
+      {"four levels past 259 units, ending at 268, 325, 382 and 439", u"głęboki",
+       LevelsEndingAt(folder_ / u"głęboki", {154, 211, 268, 325, 382, 439})},
   };
-  form_.Button1.Click();
-  ASSERT_TRUE(test::WaitForLoad(form_));
-  EXPECT_EQ(Sorted(), (std::vector<Row>{{u"drugi.txt", u"2 (B)"}, {u"głęboko.txt", u"1.50 (KB)"}}));
-  EXPECT_EQ(form_.Label1.Caption(), deep);
-  EXPECT_EQ(form_.Label1.Hint, deep);
-  EXPECT_EQ(test::Beeps(), 1);
-  EXPECT_TRUE(test::MessageBoxes().shown.empty());
-  // FolderPath holds the path's first 259 units.
-  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(form_.FolderPath)),
-            deep.substr(0, 259));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.levels.empty()) << "the test's folder leaves room for the levels";
+    test::ResetForm(form_);
+    folder_.Folder(c.base);
+    std::u16string deep = folder_ / c.base;
+    std::u16string relative = c.base;
+    for (const std::u16string& level : c.levels) {
+      relative += u"\\" + level;
+      deep += u"\\" + level;
+      folder_.Folder(relative);
+    }
+    ASSERT_GE(deep.size(), 300u);
+    folder_.File(relative + u"\\głęboko.txt", 1536);
+    folder_.File(relative + u"\\drugi.txt", 2);
 
-  // Every depth on the way gives its whole path: short ones as the shell gives them, and past
-  // 259 units whether the shell's own path comes back cut or (under Wine, at some lengths) not
-  // at all.
-  std::u16string expected = folder_ / u"deep";
-  for (std::size_t depth = 0; depth <= levels.size(); ++depth) {
-    if (depth > 0) expected += u"\\" + levels[depth - 1];
-    const std::vector<std::u16string> upTo(levels.begin(), levels.begin() + depth);
-    PIDLIST_ABSOLUTE item = DeepItem(folder_ / u"deep", folder_ / u"staging", upTo);
-    ASSERT_NE(item, nullptr) << depth;
-    EXPECT_EQ(TForm1::FolderItemPath(item), expected)
-        << "depth " << depth << ", " << expected.size() << " units";
-    ::ILFree(item);
+    form_.CheckBox1.SetChecked(false);
+    form_.BrowseForFolder = [&](BROWSEINFOW&) {
+      return DeepItem(folder_ / c.base, folder_ / u"staging", c.levels);
+    };
+    form_.Button1.Click();
+    ASSERT_TRUE(test::WaitForLoad(form_));
+    EXPECT_EQ(Sorted(),
+              (std::vector<Row>{{u"drugi.txt", u"2 (B)"}, {u"głęboko.txt", u"1.50 (KB)"}}));
+    EXPECT_EQ(form_.Label1.Caption(), deep);
+    EXPECT_EQ(form_.Label1.Hint, deep);
+    EXPECT_EQ(test::Beeps(), 1);
+    EXPECT_TRUE(test::MessageBoxes().shown.empty());
+    // FolderPath holds the path's first 259 units.
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(form_.FolderPath)),
+              deep.substr(0, 259));
+
+    // Every depth on the way gives its whole path: short ones as the shell gives them, and past
+    // 259 units however the shell's own path comes back.
+    std::u16string expected = folder_ / c.base;
+    for (std::size_t depth = 0; depth <= c.levels.size(); ++depth) {
+      if (depth > 0) expected += u"\\" + c.levels[depth - 1];
+      const std::vector<std::u16string> upTo(c.levels.begin(), c.levels.begin() + depth);
+      PIDLIST_ABSOLUTE item = DeepItem(folder_ / c.base, folder_ / u"staging", upTo);
+      ASSERT_NE(item, nullptr) << depth;
+      EXPECT_EQ(TForm1::FolderItemPath(item), expected)
+          << "depth " << depth << ", " << expected.size() << " units";
+      ::ILFree(item);
+    }
+  }
+  ChooseInTheDialog();
+}
+
+// Wine's shell gives every folder of the file system its whole path, at any depth (rebuilt from
+// the levels past 1,000 units), and no folder of another namespace with one of the file system's
+// below it. On Windows, for one, a folder past 259 units reached through a library has none. So
+// the reading of the path stands in, failing for every item, while whether the item is one of the
+// file system's and its name are the shell's own.
+TEST_F(LoadTest, AFolderOfTheFileSystemWhosePathCannotBeReadIsNamedInOneErrorBox) {
+  folder_.File(u"kept.txt", 3);
+  form_.CheckBox1.SetChecked(false);
+  Load(folder_.Path());
+  const auto before = InOrder();
+  ASSERT_EQ(before.size(), 1u);
+  folder_.Folder(u"nieczytelny");
+  folder_.Folder(u"staging");
+  const std::vector<std::u16string> levels =
+      LevelsEndingAt(folder_ / u"nieczytelny", {154, 211, 268, 325, 382});
+  ASSERT_FALSE(levels.empty());
+  std::u16string relative = u"nieczytelny";
+  for (const std::u16string& level : levels) folder_.Folder(relative += u"\\" + level);
+
+  const struct {
+    const char* name;
+    std::function<PIDLIST_ABSOLUTE()> item;
+    std::u16string box;  // empty: no box, a quiet cancel
+  } cases[] = {
+      {"a folder: named by its display name",
+       [&] { return ::ILCreateFromPathW(Wide(folder_ / u"nieczytelny")); },
+       u"Nie można odczytać ścieżki katalogu „nieczytelny”."},
+      {"a folder past 259 units",
+       [&] { return DeepItem(folder_ / u"nieczytelny", folder_ / u"staging", levels); },
+       u"Nie można odczytać ścieżki katalogu „" + levels.back() + u"”."},
+      {"This PC, outside the file system: quiet",
+       [] {
+         PIDLIST_ABSOLUTE computer = nullptr;
+         ::SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &computer);
+         return computer;
+       },
+       u""},
+  };
+  form_.ChosenFolderPath = [](PCIDLIST_ABSOLUTE) { return std::u16string(); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::MessageBoxes() = test::MessageBoxLog{};
+    form_.BrowseForFolder = [&](BROWSEINFOW&) { return c.item(); };
+    form_.Edit1.SetCaption(u"changed");
+    form_.Button1.Click();
+    ASSERT_TRUE(test::WaitForLoad(form_));
+    EXPECT_EQ(InOrder(), before) << "nothing is listed";
+    EXPECT_EQ(form_.Label1.Caption(), folder_.Path());
+    EXPECT_EQ(form_.Prefix, u"") << "the Load did not start";
+    EXPECT_EQ(test::Beeps(), 1);
+    EXPECT_EQ(form_.FolderPath[0], L'\0');
+    if (c.box.empty()) {
+      EXPECT_TRUE(test::MessageBoxes().shown.empty());
+      continue;
+    }
+    ASSERT_EQ(test::MessageBoxes().shown.size(), 1u);
+    const test::ShownMessage& box = test::MessageBoxes().shown[0];
+    EXPECT_EQ(box.text, c.box) << Utf8(box.text);
+    EXPECT_EQ(box.caption, form_.Caption());
+    EXPECT_EQ(box.flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
   }
 }
 

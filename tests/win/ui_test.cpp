@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "support/app_fixture.h"
+#include "core/text.h"
 #include "resources.h"
 #include "bitmap.h"
+#include "input.h"
 #include "temp_folder.h"
 #include "ui/exception.h"
 #include "ui/form.h"
@@ -180,6 +182,25 @@ TEST(ResourceCountTest, CountersSeeWhatIsMadeAndFreed) {
   EXPECT_GT(test::PrivateBytes(), before + 32 * 1024 * 1024) << static_cast<int>(block[12345]);
 }
 
+// --- the start of the process --------------------------------------------------------------------
+
+// An empty card reader would show the system's "no disk" box, which the program must not let it
+// do. Wine shows no such box, so the mode is read back: this binary was started by the same
+// TApplication::Initialize as the program. Wine starts every process with the mode already set,
+// so there only the second start, from a mode without it, shows the program setting it and
+// keeping what else the mode held.
+TEST(StartUpTest, ADriveWithoutAMediumFailsTheCallInsteadOfShowingTheSystemsBox) {
+  const UINT started = ::GetErrorMode();
+  EXPECT_NE(started & SEM_FAILCRITICALERRORS, 0u) << "after the program's start-up";
+
+  ::SetErrorMode(SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  ui::Application->Initialize();
+  const UINT again = ::GetErrorMode();
+  ::SetErrorMode(started);
+  EXPECT_EQ(again, static_cast<UINT>(SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX |
+                                     SEM_FAILCRITICALERRORS));
+}
+
 // --- errors raised while the system has a window paint -----------------------------------------
 
 // A window of ours whose WM_PAINT handler raises.
@@ -343,6 +364,117 @@ TEST(ListRowsTest, RowsTheListMakesItselfAreReadWhole) {
   std::u16string buffer;
   EXPECT_EQ(form.ListBox1.Items.Read(0, buffer), u"known");
   form.ListBox1.Items.Clear();
+}
+
+// --- the list's scroll bar ---------------------------------------------------------------------
+
+// A list of 100,000 rows, past what the 16 bits of a scroll message can name, in the main window.
+class ListThumbTest : public testing::Test {
+ protected:
+  static constexpr int kRows = 100000;
+
+  void SetUp() override {
+    test::ResetForm(form_);
+    form_.ListBox1.BeginUpdate();
+    form_.ListBox1.Reserve(kRows, kRows * 16);
+    for (int i = 0; i < kRows; ++i) {
+      form_.ListBox1.Items.Add(u"wiersz " + spisator::core::IntToText(i));
+      form_.SizeLabels->Add(u"N\\A");
+    }
+    form_.ListBox1.EndUpdate();
+    ::SetForegroundWindow(form_.Handle());
+    test::Pump();
+  }
+  void TearDown() override { test::ResetForm(form_); }
+
+  HWND List() const { return form_.ListBox1.Handle(); }
+  int Top() const { return static_cast<int>(::SendMessageW(List(), LB_GETTOPINDEX, 0, 0)); }
+  void SetTop(int row) const {
+    ::SendMessageW(List(), LB_SETTOPINDEX, static_cast<WPARAM>(row), 0);
+  }
+  // The rows that fit in the list whole: the top row of the last page is kRows less these.
+  int PageRows() const {
+    RECT client{};
+    ::GetClientRect(List(), &client);
+    const auto height = ::SendMessageW(List(), LB_GETITEMHEIGHT, 0, 0);
+    return static_cast<int>((client.bottom - client.top) / height);
+  }
+
+  TForm1& form_ = test::Form();
+};
+
+TEST_F(ListThumbTest, DraggingTheThumbReachesEveryPartOfTheListAndItsLastPage) {
+  const int lastTop = kRows - PageRows();
+  const struct {
+    const char* name;
+    double fraction;  // of the thumb's travel
+  } cases[] = {{"the middle", 0.5}, {"three quarters, past 65,535", 0.75}, {"the bottom", 1.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetTop(0);
+    test::Pump();
+    SCROLLBARINFO bar{};
+    bar.cbSize = sizeof(bar);
+    ASSERT_TRUE(::GetScrollBarInfo(List(), OBJID_VSCROLL, &bar));
+    // The thumb's place is given from the top of the bar; at the top of the list it lies just
+    // below the arrow, and its track ends above the other arrow of the same height.
+    const RECT& r = bar.rcScrollBar;
+    const int arrow = bar.xyThumbTop;
+    const int travel = (r.bottom - r.top) - 2 * arrow - (bar.xyThumbBottom - bar.xyThumbTop);
+    ASSERT_GT(travel, 50) << "the thumb has room to move";
+    const POINT grip{(r.left + r.right) / 2, r.top + (bar.xyThumbTop + bar.xyThumbBottom) / 2};
+    ASSERT_EQ(::WindowFromPoint(grip), List()) << "the thumb is on the screen, uncovered";
+    // Past the end of the track for the bottom, so the thumb surely reaches it.
+    const int moveBy = c.fraction < 1.0 ? static_cast<int>(c.fraction * travel + 0.5) : travel + 5;
+
+    test::MoveTo(grip);
+    test::LeftButton(true);
+    for (int step = 1; step <= 4; ++step) test::MoveTo(POINT{grip.x, grip.y + moveBy * step / 4});
+    test::LeftButton(false);
+    test::Pump();
+
+    if (c.fraction == 1.0) {
+      EXPECT_EQ(Top(), lastTop) << "the last page shows";
+    } else {
+      // One pixel of the track stands for this many rows.
+      const double rowsPerPixel = static_cast<double>(lastTop) / travel;
+      EXPECT_NEAR(Top(), c.fraction * lastTop, 2 * rowsPerPixel + 1);
+    }
+  }
+}
+
+// Outside a drag the bar's track position is its position, so a message sent after the bar has
+// been set stands for a drag that is there. Windows' own list takes the message's 16 bits for
+// both codes; Wine's reads the track position while tracking and takes the 16 bits only when the
+// thumb is let go, so under Wine the stock list fails the second case and not the first.
+TEST_F(ListThumbTest, AThumbMessageTakesTheBarsWholePositionNotItsSixteenBits) {
+  const struct {
+    const char* name;
+    int bar;
+    WORD code;
+    int named;  // the position the message itself carries
+    int top;
+  } cases[] = {
+      {"tracking past 65,535", 80000, SB_THUMBTRACK, 80000, 80000},
+      {"the thumb let go past 65,535", 70123, SB_THUMBPOSITION, 70123, 70123},
+      {"tracking below 65,536", 1234, SB_THUMBTRACK, 1234, 1234},
+      {"a position of its own, not the bar's, sent by another program", 80000, SB_THUMBPOSITION,
+       500, 500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetTop(0);
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_POS;
+    info.nPos = c.bar;
+    ::SetScrollInfo(List(), SB_VERT, &info, FALSE);
+    info.fMask = SIF_TRACKPOS;
+    ASSERT_TRUE(::GetScrollInfo(List(), SB_VERT, &info));
+    ASSERT_EQ(info.nTrackPos, c.bar);
+    ::SendMessageW(List(), WM_VSCROLL, MAKEWPARAM(c.code, static_cast<WORD>(c.named)), 0);
+    EXPECT_EQ(Top(), c.top);
+  }
 }
 
 }  // namespace
