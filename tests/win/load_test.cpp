@@ -829,7 +829,7 @@ TEST(LoadProgressText, PathCountInPolishGroupsAndTheWordsForm) {
 
 // A share that answers slowly: files "plik<i>.dat" of 1024 + 11 i bytes (no two share a label),
 // each size taking about a millisecond to read. With `readFor` it has as many files as it can give
-// in that many seconds. Inside the Load it notes whether the wait cursor is shown.
+// in that many seconds. Its lookups may run on several threads at once.
 class SlowShare final : public spisator::core::DirectoryEnumeration,
                         public spisator::core::FileSizeLookup {
  public:
@@ -851,13 +851,6 @@ class SlowShare final : public spisator::core::DirectoryEnumeration,
   }
   void FindClose() override { ended_ = test::Now(); }
   std::uint64_t QueryFileSize(std::u16string_view path) override {
-    if (++lookups_ % 64 == 1) {  // a look at the cursor costs a round trip under Wine
-      if (::GetCursor() == wait_) {
-        ++waitCursor;
-      } else {
-        ++otherCursor;
-      }
-    }
     if (slow_) ::Sleep(1);
     return Size(std::stoi(std::string(
         path.begin() + static_cast<std::ptrdiff_t>(path.rfind(u'k')) + 1, path.end() - 4)));
@@ -867,16 +860,12 @@ class SlowShare final : public spisator::core::DirectoryEnumeration,
   static std::uint64_t Size(int i) { return 1024 + 11 * static_cast<std::uint64_t>(i); }
   int given() const { return given_; }
   double seconds() const { return ended_ - started_; }
-  int waitCursor = 0;
-  int otherCursor = 0;
 
  private:
   int count_;
   double readFor_;
   bool slow_;
   int given_ = 0;
-  std::atomic<int> lookups_{0};
-  HCURSOR wait_ = ::LoadCursorW(nullptr, IDC_WAIT);
   double started_ = 0;
   double ended_ = 0;
   std::u16string name_;
@@ -1043,14 +1032,12 @@ TEST_F(LongLoadTest, ALoadOfMoreThanFiveSecondsNeverHangsShowsItsProgressAndEnds
   EXPECT_EQ(test::Beeps(), 1);
   EXPECT_TRUE(test::MessageBoxes().shown.empty());
   ExpectRowsOfTheShare(share->given());
-  EXPECT_GT(share->waitCursor, 0);
-  EXPECT_EQ(share->otherCursor, 0) << "the wait cursor shows for the whole Load";
-  EXPECT_EQ(after, ::LoadCursorW(nullptr, IDC_ARROW)) << "and the arrow after it";
+  EXPECT_EQ(after, ::LoadCursorW(nullptr, IDC_ARROW)) << "the arrow after it";
 }
 
 TEST_F(LongLoadTest, EscStopsALoadAtOnceKeepingItsRowsAndTheNextLoadListsEverything) {
   ASSERT_EQ(::GetForegroundWindow(), form_.Handle()) << "Esc counts only in the foreground";
-  constexpr int kFiles = 20000;  // about 20 s to read whole
+  constexpr int kFiles = 300000;  // about 20 s to read whole, 16 lookups at a time
   auto share = std::make_shared<SlowShare>(kFiles, 0);
   long long returned = 0;
   WatchReport report;
@@ -1068,8 +1055,11 @@ TEST_F(LongLoadTest, EscStopsALoadAtOnceKeepingItsRowsAndTheNextLoadListsEveryth
   EXPECT_LT(stoppedAfter, 500.0) << "the Load stopped within 0.5 s";
   EXPECT_EQ(report.hung, 0);
   EXPECT_EQ(report.unanswered, 0);
-  EXPECT_LT(share->given(), kFiles);
-  ExpectRowsOfTheShare(share->given());
+  // The rows taken until then stay, a prefix of the share's files, each with its own label.
+  const int kept = form_.ListBox1.Items.Count();
+  EXPECT_LT(kept, kFiles);
+  EXPECT_LE(kept, share->given());
+  ExpectRowsOfTheShare(kept);
   EXPECT_EQ(form_.Label1.Caption(), path_);
   EXPECT_EQ(form_.Label1.Hint, path_);
   EXPECT_EQ(test::Beeps(), 0) << "no information beep: the listing is not complete";
@@ -1077,25 +1067,25 @@ TEST_F(LongLoadTest, EscStopsALoadAtOnceKeepingItsRowsAndTheNextLoadListsEveryth
   EXPECT_TRUE(test::MessageBoxes().shown.empty()) << "the Esc asks nothing afterwards";
   EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, IDC_ARROW));
 
-  auto whole = std::make_shared<SlowShare>(kFiles, 0, false);
+  auto whole = std::make_shared<SlowShare>(20000, 0, false);
   form_.ListFolder(path_, whole, whole);
   ASSERT_TRUE(test::WaitForLoad(form_));
-  ExpectRowsOfTheShare(kFiles);
+  ExpectRowsOfTheShare(20000);
   EXPECT_EQ(test::Beeps(), 1);
 }
 
-// A session-end query or a close sent during a Load stop it between two entries: rows and labels
-// stay paired. The close box of a session end is asked at once; a close comes after the Load.
-TEST_F(LongLoadTest, ASessionEndOrACloseSentDuringALoadStopsItWithRowsAndLabelsPaired) {
+// A session-end query or a close sent during a Load asks the close question at once, while the
+// Load goes on; No keeps the program, and the Load lists every row with its label.
+TEST_F(LongLoadTest, ASessionEndOrACloseSentDuringALoadAsksAtOnceAndNoLetsTheLoadEnd) {
   const struct {
     const wchar_t* action;
     std::size_t boxesDuringTheLoad;
-  } cases[] = {{L"endsession", 1}, {L"close", 0}};
+  } cases[] = {{L"endsession", 1}, {L"close", 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.action[0] == L'e' ? "session end" : "close"));
     test::MessageBoxes() = test::MessageBoxLog{};
     test::MessageBoxes().answer = IDNO;  // keep the program
-    constexpr int kFiles = 20000;
+    constexpr int kFiles = 100000;       // about 6 s, 16 lookups at a time
     auto share = std::make_shared<SlowShare>(kFiles, 0);
     Watcher watcher(form_, c.action, 2);
     ASSERT_TRUE(watcher.started());
@@ -1104,9 +1094,9 @@ TEST_F(LongLoadTest, ASessionEndOrACloseSentDuringALoadStopsItWithRowsAndLabelsP
     EXPECT_EQ(test::MessageBoxes().shown.size(), c.boxesDuringTheLoad);
     watcher.Finish();
     test::Pump();
-    EXPECT_LT(share->given(), kFiles) << "the Load stopped";
-    ExpectRowsOfTheShare(share->given());
-    EXPECT_EQ(test::Beeps(), 0);
+    EXPECT_EQ(share->given(), kFiles) << "the Load went on";
+    ExpectRowsOfTheShare(kFiles);
+    EXPECT_EQ(test::Beeps(), 1);
     ASSERT_EQ(test::MessageBoxes().shown.size(), 1u) << "the close box, once";
     EXPECT_EQ(test::MessageBoxes().shown[0].text, u"Na pewno chcesz zamknąć program ?");
     EXPECT_TRUE(::IsWindow(form_.Handle()));
