@@ -69,8 +69,19 @@ void PrintHeading(const std::string& title) {
   std::fflush(stdout);
 }
 
-bool PrintTable(const std::string& title, const std::string& baselineName,
-                const std::vector<ResultRow>& rows) {
+const char* VerdictText(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::kHolds:
+      return "every goal holds";
+    case Verdict::kDoesNotHold:
+      return "a goal does not hold";
+    default:
+      return "could not run";
+  }
+}
+
+Verdict PrintTable(const std::string& title, const std::string& baselineName,
+                   const std::vector<ResultRow>& rows) {
   std::printf("\n%s\n(runs alternate with the baseline: %s)\n", title.c_str(),
               baselineName.c_str());
   std::size_t width = 34;
@@ -80,31 +91,38 @@ bool PrintTable(const std::string& title, const std::string& baselineName,
                              Right("ratio med", 11) + Right("ratio min", 11) + Right("goal", 9) +
                              "  holds";
   std::printf("%s\n%s\n", header.c_str(), std::string(header.size(), '-').c_str());
-  bool all = true;
+  Verdict verdict = Verdict::kHolds;
   for (const ResultRow& row : rows) {
     const Stats program = Summarize(row.program);
     const Stats baseline = Summarize(row.baseline);
-    const double ratioMedian = baseline.median > 0 ? program.median / baseline.median : 0;
-    const double ratioMin = baseline.min > 0 ? program.min / baseline.min : 0;
+    const bool measured =
+        program.median > 0 && baseline.median > 0 && program.min > 0 && baseline.min > 0;
+    const std::string ratioMedian = measured ? Ratio(program.median / baseline.median) : "-";
+    const std::string ratioMin = measured ? Ratio(program.min / baseline.min) : "-";
     std::string goal = "-";
     std::string holds = "-";
     if (row.goal > 0) {
       char text[32];
       std::snprintf(text, sizeof text, "<= %g", row.goal);
       goal = text;
-      const bool ok = ratioMedian <= row.goal;
-      holds = ok ? "yes" : "NO";
-      all = all && ok;
+      if (!measured) {
+        holds = "could not run";
+        verdict = Worst(verdict, Verdict::kCouldNotRun);
+      } else {
+        const bool ok = program.median / baseline.median <= row.goal;
+        holds = ok ? "yes" : "NO";
+        verdict = Worst(verdict, Holds(ok));
+      }
     }
     const std::string line = Pad(row.name, width) + Right(std::to_string(row.program.size()), 5) +
                              Right(Millis(program.min), 10) + Right(Millis(program.median), 10) +
                              Right(Millis(baseline.min), 10) + Right(Millis(baseline.median), 10) +
-                             Right(Ratio(ratioMedian), 11) + Right(Ratio(ratioMin), 11) +
-                             Right(goal, 9) + "  " + holds;
+                             Right(ratioMedian, 11) + Right(ratioMin, 11) + Right(goal, 9) + "  " +
+                             holds;
     std::printf("%s\n", line.c_str());
   }
   std::fflush(stdout);
-  return all;
+  return verdict;
 }
 
 std::string Narrow(std::u16string_view text) {
@@ -148,10 +166,10 @@ TForm1* BenchProgram::StartMainWindow() {
   return form;
 }
 
-int BenchProgram::Finish(bool holds) const {
-  std::printf("\n%s: %s\n", name_.c_str(), holds ? "every goal holds" : "a goal does not hold");
+int BenchProgram::Finish(Verdict verdict) const {
+  std::printf("\n%s: %s\n", name_.c_str(), VerdictText(verdict));
   std::fflush(stdout);
-  return holds ? 0 : 1;
+  return static_cast<int>(verdict);
 }
 
 // --- the process --------------------------------------------------------------------------------

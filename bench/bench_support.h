@@ -29,10 +29,19 @@ struct ResultRow {
   double goal = 0;
 };
 
+// A benchmark's verdict, which is also its exit status: every goal holds, a goal does not, or a
+// measurement could not be made (a baseline that did not run has no ratio to judge).
+enum class Verdict { kHolds = 0, kDoesNotHold = 1, kCouldNotRun = 2 };
+inline Verdict Holds(bool holds) { return holds ? Verdict::kHolds : Verdict::kDoesNotHold; }
+// The worse of two: a part that could not run outweighs a goal that does not hold.
+inline Verdict Worst(Verdict a, Verdict b) { return a > b ? a : b; }
+const char* VerdictText(Verdict verdict);
+
 // Prints the rows as a table with both ratios (of the medians and of the minima); the goal is
-// judged on the ratio of the medians. Returns true when every goal holds.
-bool PrintTable(const std::string& title, const std::string& baselineName,
-                const std::vector<ResultRow>& rows);
+// judged on the ratio of the medians. A row with a goal whose program or baseline has no run, or
+// a median of 0, could not be measured: it says so, and the table's verdict is kCouldNotRun.
+Verdict PrintTable(const std::string& title, const std::string& baselineName,
+                   const std::vector<ResultRow>& rows);
 
 // How often a measurement is repeated: `repeats` times, but after the first run no more once the
 // runs so far took `budget` seconds (a measurement of minutes is then run fewer times).
@@ -78,9 +87,10 @@ class BenchProgram {
   // during start-up because another instance runs in this Wine prefix.
   TForm1* StartMainWindow();
 
-  // Prints "<name>: every goal holds" or "... a goal does not hold"; the exit status for it.
-  int Finish(bool holds) const;
-  static constexpr int kCouldNotRun = 2;
+  // Prints "<name>: every goal holds", "... a goal does not hold" or "... could not run"; the
+  // exit status for it.
+  int Finish(Verdict verdict) const;
+  static constexpr int kCouldNotRun = static_cast<int>(Verdict::kCouldNotRun);
 
  private:
   std::string name_;

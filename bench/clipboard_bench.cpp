@@ -19,6 +19,7 @@
 #include "clipboard.h"
 #include "clock.h"
 #include "generated_folder.h"
+#include "timed_load.h"
 #include "core/join.h"
 
 namespace {
@@ -46,7 +47,11 @@ double Baseline(const std::vector<std::u16string>& rows, std::u16string_view bet
                 std::u16string_view after, HWND owner) {
   const double start = Now();
   const std::u16string text = BuildText(rows, between, after);
-  if (!test::PutOnClipboard(text, owner)) std::printf("baseline: the clipboard refused the text\n");
+  // A baseline that did not put its text on the clipboard has no time to compare with.
+  if (!test::PutOnClipboard(text, owner)) {
+    std::printf("baseline: the clipboard refused the text\n");
+    return 0;
+  }
   return Now() - start;
 }
 
@@ -75,16 +80,27 @@ int main(int argc, char** argv) {
   if (form == nullptr) return bench::BenchProgram::kCouldNotRun;
 
   bench::PrintHeading("\"Do schowka\" and \"Jako linię\" on " + std::to_string(count) + " rows");
-  form->CheckBox1.SetChecked(false);
+  bench::UsePlainRows(*form);
+  const bench::TimedLoad fill = bench::TimeLoad(*form, [&] {
+    form->ListFolder(u"C:\\generated", std::make_shared<bench::GeneratedFolder>(count),
+                     std::make_shared<bench::GeneratedSizes>());
+  });
+  const std::string wrong = bench::CheckGenerated(*form, fill, count);
+  if (!wrong.empty()) {
+    std::printf("The Load of the rows to copy went wrong: %s\n", wrong.c_str());
+    return run.Finish(bench::Verdict::kCouldNotRun);
+  }
   std::vector<std::u16string> rows;
   rows.reserve(count);
-  const bench::FillResult fill = bench::FillLikeLoad(*form, count, &rows);
-  test::Pump();
+  std::u16string rowBuffer;
   std::size_t rowUnits = 0;
-  for (const std::u16string& row : rows) rowUnits += row.size();
+  for (int i = 0; i < fill.rows; ++i) {
+    rows.emplace_back(form->ListBox1.Items.Read(i, rowBuffer));
+    rowUnits += rows.back().size();
+  }
   std::printf(
-      "List filled through the program's scan and sink: %zu rows in %s, %.1f code units a "
-      "row\n",
+      "List filled by the program's Load of a generated folder: %d rows in %s, %.1f code "
+      "units a row\n",
       fill.rows, Millis(fill.seconds).c_str(),
       static_cast<double>(rowUnits) / static_cast<double>(rows.size()));
 
@@ -134,7 +150,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  const bool holds = bench::PrintTable(
+  const bench::Verdict table = bench::PrintTable(
       "Clipboard export of " + std::to_string(count) + " rows, click to return",
       "the same text from a std::vector of the rows, GlobalAlloc, one Open/Empty/Set/Close",
       {{"Do schowka (Button2)", linesProgram, linesBase, 1.5},
@@ -198,5 +214,5 @@ int main(int argc, char** argv) {
               Millis(median3([&] { form->ClipboardObj->Clear(); })).c_str());
   std::printf("  (checksum %zu)\n", sink % 10);
 
-  return run.Finish(holds && verified);
+  return run.Finish(bench::Worst(table, bench::Holds(verified)));
 }

@@ -1,7 +1,9 @@
 #include "generated_folder.h"
 
+#include <windows.h>
+
 #include "clock.h"
-#include "core/scan.h"
+#include "core/size_label.h"
 
 namespace bench {
 
@@ -38,78 +40,72 @@ std::uint64_t GeneratedSize(std::size_t index) {
   }
 }
 
+spisator::core::FindResult GeneratedFolder::FindFirst(std::u16string_view,
+                                                      spisator::core::DirectoryEntry& entry) {
+  next_ = 0;
+  return FindNext(entry);
+}
+
+spisator::core::FindResult GeneratedFolder::FindNext(spisator::core::DirectoryEntry& entry) {
+  const std::size_t i = next_++;
+  if (i < 2) {
+    name_.assign(i + 1, u'.');
+    entry.attributes = spisator::core::kAttributeDirectory;
+  } else if (i - 2 < count_) {
+    name_ = GeneratedName(i - 2);
+    entry.attributes = 0x20;  // archive
+  } else {
+    long long none = 0;
+    ranDryAt_.compare_exchange_strong(none, test::Ticks());
+    return spisator::core::kNoMoreEntries;
+  }
+  entry.name = name_;
+  return spisator::core::kFoundEntry;
+}
+
 namespace {
 
-// "." and "..", then `count` generated files, as a folder's enumeration reports them.
-class GeneratedFolder final : public spisator::core::DirectoryEnumeration {
- public:
-  explicit GeneratedFolder(std::size_t count) : count_(count) {}
-  spisator::core::FindResult FindFirst(std::u16string_view,
-                                       spisator::core::DirectoryEntry& entry) override {
-    next_ = 0;
-    return FindNext(entry);
+// The index of the generated name at the end of `path`; false for any other name.
+bool IndexFromPath(std::u16string_view path, std::size_t& index) {
+  const std::size_t dot = path.rfind(u'.');
+  if (dot == std::u16string_view::npos || dot < 7) return false;
+  std::size_t number = 0;
+  for (std::size_t i = dot - 7; i < dot; ++i) {
+    if (path[i] < u'0' || path[i] > u'9') return false;
+    number = number * 10 + static_cast<std::size_t>(path[i] - u'0');
   }
-  spisator::core::FindResult FindNext(spisator::core::DirectoryEntry& entry) override {
-    const std::size_t i = next_++;
-    if (i < 2) {
-      name_.assign(i + 1, u'.');
-      entry.attributes = spisator::core::kAttributeDirectory;
-    } else if (i - 2 < count_) {
-      name_ = GeneratedName(i - 2);
-      entry.attributes = 0x20;  // archive
-    } else {
-      return spisator::core::kNoMoreEntries;
-    }
-    entry.name = name_;
-    return spisator::core::kFoundEntry;
-  }
-  void FindClose() override {}
-
- private:
-  std::size_t count_;
-  std::size_t next_ = 0;
-  std::u16string name_;
-};
-
-// Sizes in the order the scan asks for them: once per listed file.
-class GeneratedSizes final : public spisator::core::FileSizeLookup {
- public:
-  std::uint64_t QueryFileSize(std::u16string_view) override { return GeneratedSize(asked_++); }
-
- private:
-  std::size_t asked_ = 0;
-};
+  if (number == 0) return false;
+  index = number - 1;
+  return true;
+}
 
 }  // namespace
 
-FillResult FillLikeLoad(TForm1& form, std::size_t count, std::vector<std::u16string>* rows) {
-  FillResult result;
-  GeneratedFolder folder(count);
-  GeneratedSizes sizes;
-  const double start = test::Now();
-  form.ScanFolder(u"C:\\generated", folder, sizes);
-  result.seconds = test::Now() - start;
-
-  result.rows = static_cast<std::size_t>(form.ListBox1.Items.Count());
-  std::u16string row;
-  for (std::size_t i = 0; i < result.rows; ++i) {
-    const std::u16string_view line = form.ListBox1.Items.Read(static_cast<int>(i), row);
-    result.textBytes +=
-        (line.size() + form.SizeLabels->View(static_cast<int>(i)).size()) * sizeof(char16_t);
-    if (rows != nullptr) rows->emplace_back(line);
+std::uint64_t GeneratedSizes::QueryFileSize(std::u16string_view path) {
+  if (waitMs_ > 0) ::Sleep(waitMs_);
+  asked_.fetch_add(1, std::memory_order_relaxed);
+  std::size_t index = 0;
+  if (!IndexFromPath(path, index)) {
+    unknown_.fetch_add(1, std::memory_order_relaxed);
+    return 0;
   }
-  return result;
+  return GeneratedSize(index);
 }
 
-double LoadGenerated(TForm1& form, std::size_t count, bool feedback) {
-  GeneratedFolder folder(count);
-  GeneratedSizes sizes;
-  form.LoadFeedback = feedback;
-  const double start = test::Now();
-  form.ListFolder(u"C:\\generated", folder, sizes);
-  const double seconds = test::Now() - start;
-  form.LoadFeedback = true;
-  return seconds;
+unsigned GeneratedSizes::LookupsInFlight(std::u16string_view folderPath) {
+  return lookupsInFlight_ != 0 ? lookupsInFlight_ : FileSizeLookup::LookupsInFlight(folderPath);
+}
+
+void UsePlainRows(TForm1& form) {
+  form.CheckBox1.SetChecked(false);
+  form.CheckBox2.SetChecked(false);
+  form.CheckBox3.SetChecked(false);
+  form.CheckBox4.SetChecked(false);
+  form.CheckBox5.SetChecked(true);
+  form.CheckBox6.SetChecked(false);
+  form.Edit1.SetCaption(u"");
+  form.Edit2.SetCaption(u"");
+  form.Memo1.SetCaption(u"");
 }
 
 }  // namespace bench

@@ -11,18 +11,39 @@
 
 namespace bench {
 
-int& PaintedRows() {
-  static int rows = 0;
-  return rows;
+namespace {
+
+Paints& Painted() {
+  static Paints paints;
+  return paints;
 }
+
+}  // namespace
+
+const Paints& PaintedRows() { return Painted(); }
+
+void ResetPaints() { Painted() = Paints{}; }
 
 void CountPaintedRows(TForm1& form) {
   ui::TDrawItemEvent original = form.ListBox1.OnDrawItem;
-  form.ListBox1.OnDrawItem = [original](ui::TWinControl* control, int index, const ui::TRect& rect,
-                                        unsigned state) {
-    ++PaintedRows();
+  TForm1* owner = &form;
+  form.ListBox1.OnDrawItem = [original, owner](ui::TWinControl* control, int index,
+                                               const ui::TRect& rect, unsigned state) {
+    Paints& paints = Painted();
+    if (paints.rows++ == 0) {
+      paints.firstAt = test::Ticks();
+      paints.listedAtFirst = owner->ListBox1.Items.Count();
+    }
     original(control, index, rect, state);
   };
+}
+
+int VisibleRows(TForm1& form) {
+  RECT client{};
+  ::GetClientRect(form.ListBox1.Handle(), &client);
+  const LRESULT height = ::SendMessageW(form.ListBox1.Handle(), LB_GETITEMHEIGHT, 0, 0);
+  if (height <= 0 || height == LB_ERR) return 1;
+  return std::max(1, static_cast<int>((client.bottom - client.top) / height));
 }
 
 BareListRun BareListBox(const std::vector<std::u16string>& lines) {
@@ -49,10 +70,13 @@ BareListRun BareListBox(const std::vector<std::u16string>& lines) {
   return run;
 }
 
-void EmptyList(TForm1& form) {
+double EmptyList(TForm1& form) {
+  const double start = test::Now();
   form.ListBox1.Items.Clear();
+  const double seconds = test::Now() - start;
   form.SizeLabels = std::make_unique<ui::TStringList>();
   test::Pump();
+  return seconds;
 }
 
 }  // namespace bench

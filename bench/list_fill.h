@@ -10,9 +10,18 @@
 
 namespace bench {
 
-// Counts every row ListBox1 paints from now on, in PaintedRows().
+// Every row ListBox1 paints (its OnDrawItem, which WM_DRAWITEM runs) from CountPaintedRows on.
+struct Paints {
+  int rows = 0;           // rows painted since the last ResetPaints
+  long long firstAt = 0;  // performance-counter ticks of the first of them; 0 none
+  int listedAtFirst = 0;  // rows in the list when the first was painted
+};
 void CountPaintedRows(TForm1& form);
-int& PaintedRows();
+const Paints& PaintedRows();
+void ResetPaints();
+
+// Rows that fit in the list's client area: one screen.
+int VisibleRows(TForm1& form);
 
 // The list box alone: the same lines added to a hidden list box of the same kind, redraw off,
 // its storage reserved in the program's doubling steps. (One LB_INITSTORAGE for every row is no
@@ -23,8 +32,8 @@ struct BareListRun {
 };
 BareListRun BareListBox(const std::vector<std::u16string>& lines);
 
-// An empty list and a new SizeLabels (Clear keeps its buffers), so that what the next fill
-// takes shows in the private bytes.
-void EmptyList(TForm1& form);
+// An empty list and a new SizeLabels (Clear keeps its buffers), so that what the next Load
+// takes shows in the private bytes. Returns the seconds that emptying the list took.
+double EmptyList(TForm1& form);
 
 }  // namespace bench

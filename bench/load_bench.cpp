@@ -1,15 +1,20 @@
-// The Load command: folders of 100,000 and 1,000,000 files from the click to the beep against a
-// bare enumeration of the same folder and against the same Load without its feedback (wait
-// cursor, liveness, progress, Esc), and a million rows through the program's scan and sink, with
-// the paints it causes, the scroll to the end and the memory it takes.
+// The Load command, each part in a process of its own: a million generated rows (memory, rows
+// painted, the scroll to the end, the window's answers during the Load, the feedback's cost), a
+// share whose lookups wait, and folders of 100,000 and 1,000,000 files on disk from the click to
+// the beep against the bare single-threaded loop, with each number of lookups in flight.
 //
-//   load_bench.exe [--keep] [--no-big-folder] [--repeats N] [--budget S] [--rows N]
-//   --keep      leave the folders of 100,000 and 1,000,000 files in the temp folder for the next
-//               run
+//   load_bench.exe [--keep] [--no-big-folder] [--only PART] [--repeats N] [--budget S]
+//                  [--rows N] [--share-files N] [--rows-ahead N] [--lookup-threads N]
+//   --keep           leave the folders of 100,000 and 1,000,000 files in the temp folder for the
+//                    next run
 //   --no-big-folder  no Load of the folder of 1,000,000 files
-//   --repeats   runs of each measurement (5; the million rows and the big folder at most 3)
-//   --budget    no further run of a measurement once its runs took S seconds (300)
-//   --rows      rows of the synthetic Load (1,000,000)
+//   --only PART      run one part: rows, share, folder or big-folder
+//   --repeats        runs of each measurement (5; the million rows and the big folder at most 3)
+//   --budget         no further run of a measurement once its runs took S seconds (300)
+//   --rows           rows of the generated Load (1,000,000)
+//   --share-files    files of the generated share (3,000)
+//   --rows-ahead N, --lookup-threads N   other LoadSettings for the Loads of the generated rows,
+//                    to try them (the program's own by default)
 #include <windows.h>
 
 #include <algorithm>
@@ -25,8 +30,8 @@
 namespace {
 
 // Runs this program again for one part (--part NAME) with the same arguments: each part starts
-// with a fresh heap, so what it reports as memory growth is its own. The part's exit status.
-int RunPart(const char* part, const bench::BenchProgram& run) {
+// with a fresh heap, so what it reports as memory growth is its own. The part's verdict.
+bench::Verdict RunPart(const char* part, const bench::BenchProgram& run) {
   std::wstring arguments = L"--part ";
   for (const char* c = part; *c != '\0'; ++c) arguments += static_cast<wchar_t>(*c);
   for (const std::string& argument : run.Arguments())
@@ -37,10 +42,13 @@ int RunPart(const char* part, const bench::BenchProgram& run) {
   const test::ChildProcess child(test::ThisProgramWith(arguments), options);
   if (!child.Started()) {
     std::printf("cannot start the part %s\n", part);
-    return bench::BenchProgram::kCouldNotRun;
+    return bench::Verdict::kCouldNotRun;
   }
   const DWORD status = child.ExitCode(INFINITE);
-  return status <= 1 ? static_cast<int>(status) : bench::BenchProgram::kCouldNotRun;
+  std::printf("\nload_bench part %s: %s\n", part,
+              status <= 2 ? bench::VerdictText(static_cast<bench::Verdict>(status))
+                          : "could not run (it ended abnormally)");
+  return status <= 2 ? static_cast<bench::Verdict>(status) : bench::Verdict::kCouldNotRun;
 }
 
 }  // namespace
@@ -50,12 +58,16 @@ int main(int argc, char** argv) {
   const std::string part = run.Text("--part");
   if (part.empty()) {
     // One process a part, one after the other (one instance of the program at a time). The
-    // worst status wins: a part that could not run outweighs a missed goal.
-    int status = RunPart("rows", run);
-    status = std::max(status, RunPart("folder", run));
-    if (!run.Flag("--no-big-folder")) status = std::max(status, RunPart("big-folder", run));
-    if (status > 1) return status;
-    return run.Finish(status == 0);
+    // worst verdict wins: a part that could not run outweighs a missed goal.
+    const std::string only = run.Text("--only");
+    bench::Verdict verdict = bench::Verdict::kHolds;
+    for (const char* name : {"rows", "share", "folder", "big-folder"}) {
+      if (!only.empty() && only != name) continue;
+      if (only.empty() && run.Flag("--no-big-folder") && std::string(name) == "big-folder")
+        continue;
+      verdict = bench::Worst(verdict, RunPart(name, run));
+    }
+    return run.Finish(verdict);
   }
 
   TForm1* form = run.StartMainWindow();
@@ -64,17 +76,28 @@ int main(int argc, char** argv) {
   const bool keep = run.Flag("--keep");
   bench::Repeats fewer = run.repeats();
   fewer.repeats = std::min(fewer.repeats, 3);
-  bool holds = false;
-  if (part == "rows")
-    holds = bench::RowsBenchmarks(*form, run.Number("--rows", 1000000), run.repeats());
-  else if (part == "folder")
-    holds = bench::FolderLoad(*form, u"spisator-bench-100k", bench::kFolderFiles, keep,
-                              run.repeats(), true);
-  else if (part == "big-folder")
-    holds =
-        bench::FolderLoad(*form, u"spisator-bench-1m", bench::kBigFolderFiles, keep, fewer, false);
-  else
-    return bench::BenchProgram::kCouldNotRun;
+  bench::Verdict verdict = bench::Verdict::kCouldNotRun;
+  if (part == "rows") {
+    spisator::core::LoadSettings settings;
+    settings.rowsAhead = run.Number("--rows-ahead", settings.rowsAhead);
+    settings.lookupThreads =
+        static_cast<unsigned>(run.Number("--lookup-threads", settings.lookupThreads));
+    verdict = bench::RowsBenchmarks(*form, run.Number("--rows", 1000000), run.repeats(), settings);
+  } else if (part == "share") {
+    verdict = bench::ShareBenchmark(*form, run.Number("--share-files", 3000), fewer);
+  } else if (part == "folder") {
+    bench::FolderParts parts;
+    parts.lookupThreads = true;
+    parts.again = true;
+    parts.costs = true;
+    verdict = bench::FolderLoad(*form, u"spisator-bench-100k", bench::kFolderFiles, keep,
+                                run.repeats(), parts);
+  } else if (part == "big-folder") {
+    bench::FolderParts parts;
+    parts.watch = true;
+    verdict =
+        bench::FolderLoad(*form, u"spisator-bench-1m", bench::kBigFolderFiles, keep, fewer, parts);
+  }
   std::fflush(stdout);
-  return holds ? 0 : 1;
+  return static_cast<int>(verdict);
 }

@@ -4,21 +4,26 @@
 #include <shlobj.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "app_harness.h"
 #include "clock.h"
 #include "folder_maker.h"
+#include "generated_folder.h"
+#include "gui_watch.h"
 #include "list_fill.h"
+#include "timed_load.h"
 #include "ui/text_convert.h"
 
 namespace bench {
 
 namespace {
 
-// The bare loop: the same enumeration call as the program and one attribute query per file.
+// The bare loop: the same enumeration call as the program and one attribute query per file, on
+// one thread.
 struct BareResult {
   double seconds = 0;
   int files = 0;
@@ -43,42 +48,13 @@ BareResult BareEnumeration(const std::u16string& folder) {
       if (::GetFileAttributesExW(ui::Wide(path), GetFileExInfoStandard, &attributes)) {
         result.bytes +=
             (static_cast<std::uint64_t>(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
+        ++result.files;
       }
-      ++result.files;
     } while (::FindNextFileW(find, &data));
     ::FindClose(find);
   }
   result.seconds = test::Now() - start;
   return result;
-}
-
-struct LoadRun {
-  double seconds = 0;
-  int rows = 0;
-  int beeps = 0;
-  int draws = 0;
-  double growthPerRow = 0;  // bytes of private memory per row, when the list was empty before
-};
-
-LoadRun ClickLoad(TForm1& form, bool feedback) {
-  LoadRun run;
-  form.LoadFeedback = feedback;
-  const int beepsBefore = test::Beeps();
-  const bool empty = form.ListBox1.Items.Count() == 0;
-  const std::size_t before = PrivateBytes();
-  PaintedRows() = 0;
-  const double start = test::Now();
-  form.Button1.Click();
-  run.seconds = test::TicksToSeconds(test::LastBeepTicks()) - start;
-  const std::size_t after = PrivateBytes();
-  run.beeps = test::Beeps() - beepsBefore;
-  run.draws = PaintedRows();
-  run.rows = form.ListBox1.Items.Count();
-  if (empty && run.rows > 0)
-    run.growthPerRow = (static_cast<double>(after) - static_cast<double>(before)) / run.rows;
-  form.LoadFeedback = true;
-  test::Pump();
-  return run;
 }
 
 // Where the Load's time goes, per file: each part alone (median of 3).
@@ -155,7 +131,7 @@ void LoadParts(TForm1& form, const std::u16string& folder) {
   });
   std::vector<std::u16string> names(paths.begin(), paths.begin() + sample);
   const double bareAdd = BareListBox(names).seconds / sample;
-  std::printf("\nParts of the Load, per file, each alone (median of 3)\n");
+  std::printf("\nParts of the Load, per file, each alone on one thread (median of 3)\n");
   const auto part = [](const char* name, double seconds) {
     std::printf("  %-70s %8.2f us  x 100,000 = %s\n", name, seconds * 1e6,
                 Millis(seconds * kFolderFiles).c_str());
@@ -171,84 +147,260 @@ void LoadParts(TForm1& form, const std::u16string& folder) {
   std::printf("  (checksum %llu)\n", static_cast<unsigned long long>(total % 10));
 }
 
-// The Load with its feedback (wait cursor, liveness, progress, Esc), the same Load with the
-// feedback off (as it was before), and the bare loop, in turns: bare, with, without, with the order
-// of the two Loads swapped every other run.
+// What one run of a way took: its seconds, and the processor seconds of the window's thread and
+// of the whole process meanwhile.
+struct Sample {
+  double seconds = 0;
+  double windowCpu = 0;
+  double processCpu = 0;
+};
+
+// One way of reading the folder, run once a round; what it took, one a run.
+struct Way {
+  Way(std::string wayName, std::function<Sample()> wayRun)
+      : name(std::move(wayName)), run(std::move(wayRun)) {}
+  std::string name;
+  std::function<Sample()> run;
+  std::vector<double> seconds;
+  std::vector<double> windowCpu;
+  std::vector<double> processCpu;
+  void RunOnce() {
+    const Sample sample = run();
+    seconds.push_back(sample.seconds);
+    windowCpu.push_back(sample.windowCpu);
+    processCpu.push_back(sample.processCpu);
+  }
+};
+
+// What the Loads of a run listed and painted, over all of them.
+struct LoadChecks {
+  int files = 0;
+  int visibleRows = 1;
+  int loads = 0;
+  std::string firstWrong;   // what the first Load that went wrong did; empty: none
+  PaintFigures mostPaints;  // of the Load that came nearest its allowance
+  double mostPaintsSeconds = 0;
+  bool paintsHold = true;  // every Load into an empty list within its allowance, a row painted
+  int fewestPainted = 1 << 30;
+
+  void Note(TForm1& form, const TimedLoad& load, bool againOverRows) {
+    ++loads;
+    const std::string wrong = CheckFolder(form, load, files);
+    if (!wrong.empty() && firstWrong.empty()) firstWrong = wrong;
+    // A Load over listed rows repaints the emptied list first; only Loads into an empty list
+    // count for the painting.
+    if (againOverRows) return;
+    const PaintFigures paints = PaintsOf(load, visibleRows);
+    paintsHold = paintsHold && paints.Holds();
+    fewestPainted = std::min(fewestPainted, paints.painted);
+    if (mostPaints.allowed == 0 ||
+        static_cast<double>(paints.painted) / paints.allowed >
+            static_cast<double>(mostPaints.painted) / mostPaints.allowed) {
+      mostPaints = paints;
+      mostPaintsSeconds = load.seconds;
+    }
+  }
+  bool Listed() const { return firstWrong.empty(); }
+};
+
+// A Load by a click with these settings, into an empty list unless `again`.
+Sample TimedClick(TForm1& form, LoadChecks& checks, bool feedback, unsigned lookupThreads,
+                  bool again = false) {
+  if (!again) EmptyList(form);
+  form.LoadFeedback = feedback;
+  form.LoadSettings = spisator::core::LoadSettings{};
+  form.LoadSettings.lookupThreads = lookupThreads;
+  const TimedLoad load = ClickLoad(form);
+  form.LoadFeedback = true;
+  form.LoadSettings = spisator::core::LoadSettings{};
+  checks.Note(form, load, again);
+  return {load.seconds, load.windowCpu, load.processCpu};
+}
+
+// Loads watched from another thread: the window's longest wait for an answer, and whether rows
+// were on screen while the folder was still being read (a progress text set after the first row
+// was painted says how far the reading was then).
+Verdict WatchedLoads(TForm1& form, LoadChecks& checks, int runs) {
+  std::printf(
+      "\nThe window during a Load, watched from another thread: WM_NULL and LB_GETCOUNT sent every "
+      "2 ms (SendMessageTimeoutW), Label1 read every 50 ms, each answer's wait timed\n");
+  bool answers = true;
+  bool early = true;
+  for (int r = 0; r < runs; ++r) {
+    const bool again = r == runs - 1 && runs > 1;
+    if (!again) EmptyList(form);
+    std::printf(again ? "run %d, a Load again over the %d rows of the one before:\n"
+                      : "run %d, into an empty list:\n",
+                r + 1, form.ListBox1.Items.Count());
+    TimedLoad load;
+    GuiWatch::Figures seen;
+    {
+      GuiWatch watch(form.Handle(), form.Label1.Handle(), form.ListBox1.Handle());
+      load = ClickLoad(form);
+      seen = watch.Stop();
+    }
+    checks.Note(form, load, again);
+    answers = PrintAnswers(load, seen) && answers;
+    if (again) continue;
+    const Paints& paints = load.paints;
+    const long long readThen = paints.firstAt != 0 ? ProgressSetAfter(seen, paints.firstAt) : -1;
+    const long long entries = checks.files + 2;  // "." and ".." too
+    const bool shown =
+        paints.firstAt != 0 && paints.listedAtFirst > 0 && readThen >= 0 && readThen < entries;
+    std::printf(
+        "  first row painted %.2f s after the click, %d rows listed then; the next progress "
+        "text said %lld of %lld entries read: %s\n",
+        paints.firstAt != 0 ? test::TicksToSeconds(paints.firstAt - load.startedAt) : -1.0,
+        paints.listedAtFirst, readThen, entries,
+        shown ? "rows showed while the folder was read"
+              : "NOT SHOWN BEFORE THE END OF THE READING");
+    early = early && shown;
+  }
+  std::fflush(stdout);
+  return Holds(answers && early);
+}
+
 }  // namespace
 
-bool FolderLoad(TForm1& form, const std::u16string& folderName, int files, bool keep,
-                const Repeats& repeats, bool again) {
+Verdict FolderLoad(TForm1& form, const std::u16string& folderName, int files, bool keep,
+                   const Repeats& repeats, const FolderParts& parts) {
   const std::string shown = files == kBigFolderFiles ? "1,000,000" : "100,000";
   PrintHeading("Load of a folder of " + shown + " files: click on \"Wczytaj\" to the beep");
   const std::u16string folder = TempRoot() + u"\\" + folderName;
   const std::u16string marker = folder + u".complete";
-  if (!MakeFolder(folder, marker, files)) return false;
+  if (!MakeFolder(folder, marker, files)) return Verdict::kCouldNotRun;
   // The folder dialog answers with the folder at once.
   form.BrowseForFolder = [folder](BROWSEINFOW&) -> PIDLIST_ABSOLUTE {
     return ::ILCreateFromPathW(ui::Wide(folder));
   };
-  form.CheckBox1.SetChecked(false);
+  UsePlainRows(form);
+
+  LoadChecks checks;
+  checks.files = files;
+  checks.visibleRows = VisibleRows(form);
 
   // Warm the caches of both ways once. The first Load of the folder into an empty list is the
   // one whose memory growth counts: later ones reuse what the heap kept of the ones before.
-  BareEnumeration(folder);
+  const BareResult warm = BareEnumeration(folder);
+  if (warm.files != files) {
+    std::printf("The bare loop found %d files of %d: it could not run\n", warm.files, files);
+    return Verdict::kCouldNotRun;
+  }
   EmptyList(form);
-  const LoadRun first = ClickLoad(form, true);
+  const int threadsBefore = ProcessThreads();
+  const std::size_t before = PrivateBytes();
+  TimedClick(form, checks, true, 0);
+  WaitForThreads(threadsBefore, 10000);
+  ::Sleep(100);
+  test::Pump();
+  const double growthPerRow =
+      (static_cast<double>(PrivateBytes()) - static_cast<double>(before)) / files;
 
-  std::vector<double> with, without, reload, bare;
-  bool consistent = true;
+  bool bareRan = true;
+  std::vector<Way> ways;
+  ways.emplace_back("bare loop", [&] {
+    const double thread = ThreadCpuSeconds();
+    const double process = ProcessCpuSeconds();
+    const BareResult bare = BareEnumeration(folder);
+    bareRan = bareRan && bare.files == files;
+    return Sample{bare.files == files ? bare.seconds : 0.0, ThreadCpuSeconds() - thread,
+                  ProcessCpuSeconds() - process};
+  });
+  ways.emplace_back("Load", [&] { return TimedClick(form, checks, true, 0); });
+  ways.emplace_back("Load without the feedback",
+                    [&] { return TimedClick(form, checks, false, 0); });
+  if (parts.lookupThreads) {
+    for (unsigned threads = 1; threads <= 4; ++threads)
+      ways.emplace_back("Load, lookupThreads = " + std::to_string(threads),
+                        [&, threads] { return TimedClick(form, checks, true, threads); });
+  }
+  // As a user clicks twice: a Load that empties the list of the one before first, at the end of
+  // every round (the list holds the rows of the round's last Load then).
+  Way again{"Load again, " + shown + " rows listed",
+            [&] { return TimedClick(form, checks, true, 0, true); }};
+
+  // Each round runs every way once, the order turned by one every round, so no way always
+  // follows the same other.
   double spent = 0;
-  while (repeats.Another(static_cast<int>(with.size()), spent)) {
-    const BareResult b = BareEnumeration(folder);
-    bare.push_back(b.seconds);
-    consistent = consistent && b.files == files;
-    spent += b.seconds;
-
-    const bool withFirst = bare.size() % 2 == 1;
-    for (int turn = 0; turn < 2; ++turn) {
-      const bool feedback = (turn == 0) == withFirst;
-      EmptyList(form);
-      const LoadRun fresh = ClickLoad(form, feedback);
-      (feedback ? with : without).push_back(fresh.seconds);
-      spent += fresh.seconds;
-      consistent = consistent && fresh.rows == files && fresh.beeps == 1 && fresh.draws == 0;
+  int rounds = 0;
+  while (repeats.Another(rounds, spent)) {
+    std::printf("  run %d:", rounds + 1);
+    for (std::size_t k = 0; k < ways.size() + (parts.again ? 1 : 0); ++k) {
+      Way& way =
+          k < ways.size() ? ways[(k + static_cast<std::size_t>(rounds)) % ways.size()] : again;
+      way.RunOnce();
+      spent += way.seconds.back();
+      std::printf(" %s %s;", way.name.c_str(), Millis(way.seconds.back()).c_str());
+      std::fflush(stdout);
     }
-    std::printf("  run %zu: bare %s, Load %s, Load without the feedback %s\n", bare.size(),
-                Millis(bare.back()).c_str(), Millis(with.back()).c_str(),
-                Millis(without.back()).c_str());
-    std::fflush(stdout);
-    if (again) {
-      // Load again over the rows of the last Load, as a user clicks twice.
-      const LoadRun second = ClickLoad(form, true);
-      reload.push_back(second.seconds);
-      spent += second.seconds;
-      consistent = consistent && second.rows == files && second.beeps == 1 && second.draws == 0;
-    }
+    std::printf("\n");
+    ++rounds;
   }
+  if (!bareRan) std::printf("The bare loop did not read every file in every run\n");
+
+  const std::vector<double>& bare = ways[0].seconds;
   std::vector<ResultRow> rows = {
-      {"Load, empty list before", with, bare, files == kBigFolderFiles ? 1.15 : 1.3},
-      {"Load without the feedback (as before), empty list", without, bare, 0}};
-  if (again) rows.push_back({"Load again, " + shown + " rows listed", reload, bare, 0});
-  const bool againstBare =
-      PrintTable("Load of " + shown + " files, click to beep",
-                 "FindFirstFileExW/FindNextFileW + GetFileAttributesExW per file", rows);
-  const bool againstBefore = PrintTable(
-      "The feedback's cost: Load with it against the same Load without it", "Load without it",
-      {{"Load of " + shown + " files, empty list before", with, without, 1.25}});
-  std::printf("Private memory per row, first Load of the folder into an empty list: %.0f bytes\n",
-              first.growthPerRow);
-  std::printf("Every run listed %d rows, beeped once and painted no row before the beep: %s\n",
-              files, consistent ? "yes" : "NO");
-  if (files != kFolderFiles) {
-    EmptyList(form);
-    if (!keep) RemoveFolder(folder, marker);
-    return againstBare && againstBefore && consistent;
+      {"Load, empty list before", ways[1].seconds, bare, 0.75},
+      {"Load without the feedback, empty list", ways[2].seconds, bare, 0}};
+  for (std::size_t i = 3; i < ways.size(); ++i)
+    rows.push_back({ways[i].name, ways[i].seconds, bare, 0});
+  if (parts.again) rows.push_back({again.name, again.seconds, bare, 0});
+  Verdict verdict = PrintTable(
+      "Load of " + shown + " files, click to beep",
+      "FindFirstFileExW/FindNextFileW + GetFileAttributesExW per file, one thread", rows);
+  verdict = Worst(verdict,
+                  PrintTable("The feedback's cost: Load with it against the same Load without it",
+                             "Load without it",
+                             {{"Load of " + shown + " files, empty list before", ways[1].seconds,
+                               ways[2].seconds, 1.25}}));
+  if (parts.lookupThreads) {
+    std::vector<ResultRow> threads;
+    for (std::size_t i = 3; i < 7; ++i)
+      threads.push_back({ways[i].name, ways[i].seconds, ways[1].seconds, 0});
+    PrintTable("Lookups in flight: each setting against the Load as it chooses (2 on a local disk)",
+               "Load with LoadSettings as they are (lookupThreads = 0: the lookup's choice)",
+               threads);
+  }
+  if (!bareRan) verdict = Worst(verdict, Verdict::kCouldNotRun);
+  std::printf(
+      "\nProcessor time (median): the window's thread and the whole process, against the "
+      "time of each way\n");
+  std::vector<const Way*> all;
+  for (const Way& way : ways) all.push_back(&way);
+  if (parts.again) all.push_back(&again);
+  for (const Way* way : all) {
+    const double seconds = Summarize(way->seconds).median;
+    const double window = Summarize(way->windowCpu).median;
+    const double process = Summarize(way->processCpu).median;
+    std::printf("  %-40s %10s: window's thread %10s (%3.0f %%), process %10s (%.2f cores)\n",
+                way->name.c_str(), Millis(seconds).c_str(), Millis(window).c_str(),
+                seconds > 0 ? 100 * window / seconds : 0.0, Millis(process).c_str(),
+                seconds > 0 ? process / seconds : 0.0);
   }
 
-  LoadParts(form, folder);
+  if (parts.watch) verdict = Worst(verdict, WatchedLoads(form, checks, 3));
+
+  const bool paintsHold = checks.paintsHold;
+  std::printf(
+      "\nRows painted during a Load into an empty list (one screen: %d rows), the Load nearest its "
+      "allowance: %d in %s (%.2f screens a second), allowed %d (%g screens a second, at least 2 "
+      "screens); the fewest any Load painted: %d: %s\n",
+      checks.visibleRows, checks.mostPaints.painted, Millis(checks.mostPaintsSeconds).c_str(),
+      checks.mostPaints.screensPerSecond, checks.mostPaints.allowed, kScreensPerSecond,
+      checks.fewestPainted, paintsHold ? "holds" : "DOES NOT HOLD");
+  std::printf("Private memory per row, first Load of the folder into an empty list: %.0f bytes\n",
+              growthPerRow);
+  std::printf(
+      "Every one of the %d Loads listed every file once with its label, beeped once and "
+      "showed no message box: %s\n",
+      checks.loads, checks.Listed() ? "yes" : ("NO (" + checks.firstWrong + ")").c_str());
+  verdict = Worst(verdict, Holds(paintsHold && checks.Listed()));
+
+  if (parts.costs) LoadParts(form, folder);
   EmptyList(form);
   if (!keep) RemoveFolder(folder, marker);
-  return againstBare && againstBefore && consistent;
+  std::fflush(stdout);
+  return verdict;
 }
 
 }  // namespace bench

@@ -1,6 +1,7 @@
-// The Load's two benchmarks without a disk: a million rows through the program's scan and sink
-// (with the paints it causes, the scroll to the end and the memory it takes, against a bare list
-// box), and the cost of the Load's feedback on the same generated folder.
+// The Load's benchmarks without a disk, over generated folders: a million rows (the memory they
+// take, the rows painted while they come, the scroll to the end, the window's answers meanwhile,
+// against the same lines added to a bare list box), the cost of the Load's feedback, and a share
+// whose every lookup waits a millisecond.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,12 @@
 
 namespace bench {
 
-// True when every goal holds.
-bool RowsBenchmarks(TForm1& form, std::size_t rows, const Repeats& repeats);
+// The Loads run with `settings` (the program's own unless the command line asks for others).
+Verdict RowsBenchmarks(TForm1& form, std::size_t rows, const Repeats& repeats,
+                       const spisator::core::LoadSettings& settings);
+
+// A generated folder of `files` files on a UNC path, each lookup waiting 1 ms: the Load with the
+// lookups in flight that the lookup asks for against one lookup at a time.
+Verdict ShareBenchmark(TForm1& form, std::size_t files, const Repeats& repeats);
 
 }  // namespace bench

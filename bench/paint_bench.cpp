@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
   }
   const long gdiAfter = bench::GdiObjects();
 
-  const bool holds =
+  const bench::Verdict table =
       bench::PrintTable("One screen of " + std::to_string(kRows) + " rows, time per screen (" +
                             std::to_string(screens) + " screens a run)",
                         "FillRect + DrawTextW x2 per row, two fonts made once",
@@ -331,5 +331,5 @@ int main(int argc, char** argv) {
     std::printf("  %-58s %10s\n", name, Millis(seconds).c_str());
   std::printf("  (checksum %zu)\n", sum % 10);
 
-  return run.Finish(holds && painted && gdiAfter == gdiBefore);
+  return run.Finish(bench::Worst(table, bench::Holds(painted && gdiAfter == gdiBefore)));
 }

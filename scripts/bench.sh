@@ -7,6 +7,8 @@
 #   scripts/bench.sh [load_bench] [clipboard_bench] [paint_bench]    (all three by default)
 #   SPISATOR_BENCH_TIMEOUT=s   time limit of one benchmark (default 3600)
 #   SPISATOR_BENCH_ARGS="..."  options given to every benchmark (--repeats N, --budget S, ...)
+#   SPISATOR_BENCH_BUILD=dir   the build folder to build and run from (default build/windows), so
+#                              a benchmark run can keep out of a build folder that is in use
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,16 +22,17 @@ benches=("$@")
 limit=${SPISATOR_BENCH_TIMEOUT:-3600}
 read -r -a SPISATOR_BENCH_ARGS <<<"${SPISATOR_BENCH_ARGS:-}"
 
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$(nproc)"
+build=${SPISATOR_BENCH_BUILD:-build/windows}
+cmake --preset windows -B "$build" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target "${benches[@]}"
 # The programs run from a copy, so a build of the tree during the run does not change them midway.
 mkdir -p "$work/bin"
 for bench in "${benches[@]}"; do
-  if [[ ! -f "build/windows/bench/$bench.exe" ]]; then
+  if [[ ! -f "$build/bench/$bench.exe" ]]; then
     echo "no such benchmark: $bench" >&2
     exit 1
   fi
-  cp "build/windows/bench/$bench.exe" "$work/bin/"
+  cp "$build/bench/$bench.exe" "$work/bin/"
 done
 
 spisator_wine_prefix "$work/prefix"
@@ -62,7 +65,7 @@ for bench in "${benches[@]}"; do
     *) verdict="could not run (exit status $rc)" ;;
   esac
   ((rc == 0)) || status=1
-  summary+=("$bench: $verdict ($((SECONDS - start)) s)")
+  summary+=("$bench: $verdict ($((SECONDS - start)) s; load average after it $(cut -d ' ' -f 1-3 /proc/loadavg))")
   # Let the prefix's processes end before the next program takes the single-instance marker.
   timeout 60 wineserver -w || true
 done
