@@ -59,8 +59,10 @@ struct LoadPipeline::State : std::enable_shared_from_this<LoadPipeline::State> {
   bool pipelineGone = false;  // guarded by notifyMutex
 
   std::mutex mutex;
-  std::condition_variable_any lookupsWaiting;  // rows to look up, or the reading ended
-  std::condition_variable_any roomReady;       // the taker took rows
+  // Plain condition variables, woken by RequestStop, rather than waits on the stop token: the
+  // token's callbacks end on a semaphore that libstdc++ 12 on Windows can leave waiting forever.
+  std::condition_variable lookupsWaiting;  // rows to look up, the reading ended, or a stop
+  std::condition_variable roomReady;       // the taker took rows, or a stop
   std::condition_variable threadsEnded;
   // Guarded by mutex. A deque keeps every row in place while rows are added at its end and
   // taken from its front, so a lookup fills in its row's label without holding the lock.
@@ -86,13 +88,24 @@ struct LoadPipeline::State : std::enable_shared_from_this<LoadPipeline::State> {
     pipelineGone = true;
   }
 
+  // True for the first call only. Waiters test the stop under `mutex`, so taking it before the
+  // wake-up means none misses it.
+  bool RequestStop() {
+    if (!stop.request_stop()) return false;
+    mutex.lock();
+    mutex.unlock();
+    lookupsWaiting.notify_all();
+    roomReady.notify_all();
+    return true;
+  }
+
   // Ends the Load with what a thread raised; the taker raises it again.
   void Fail(std::exception_ptr error) {
     {
       const std::lock_guard lock(mutex);
       if (!failure) failure = std::move(error);
     }
-    stop.request_stop();
+    RequestStop();
     Notify();
   }
 
@@ -144,9 +157,10 @@ class Reader final : public EntryRowTarget, public ScanObserver {
   // Waits while too many rows are ahead of the taker; a stopped Load adds nothing.
   void Add(PendingRow row) {
     std::unique_lock lock(state_.mutex);
-    if (!state_.roomReady.wait(lock, state_.stop.get_token(),
-                               [&] { return state_.rows.size() < state_.settings.rowsAhead; }))
-      return;
+    state_.roomReady.wait(lock, [&] {
+      return state_.stop.stop_requested() || state_.rows.size() < state_.settings.rowsAhead;
+    });
+    if (state_.stop.stop_requested()) return;
     state_.rows.push_back(std::move(row));
     if (!state_.rows.back().done && state_.idleLookups > 0) state_.lookupsWaiting.notify_one();
   }
@@ -185,8 +199,9 @@ void LookUp(State& state) {
     if (state.nextLookup == state.rows.size()) {
       if (state.readingEnded) break;
       ++state.idleLookups;
-      state.lookupsWaiting.wait(
-          lock, stop, [&] { return state.nextLookup < state.rows.size() || state.readingEnded; });
+      state.lookupsWaiting.wait(lock, [&] {
+        return stop.stop_requested() || state.nextLookup < state.rows.size() || state.readingEnded;
+      });
       --state.idleLookups;
       continue;
     }
@@ -318,7 +333,7 @@ std::uint64_t LoadPipeline::EntriesRead() const {
 }
 
 void LoadPipeline::Stop() {
-  if (!state_->stop.request_stop()) return;
+  if (!state_->RequestStop()) return;
   state_->enumeration->CancelWaits();
   state_->sizes->CancelWaits();
 }
