@@ -10,6 +10,7 @@
 #include "support/app_fixture.h"
 #include "child_process.h"
 #include "clipboard.h"
+#include "host.h"
 #include "temp_folder.h"
 #include "ui/text_convert.h"
 
@@ -248,19 +249,6 @@ const CopyAction kCopyActions[] = {
     {"Jako linię", [](TForm1& form) { ClickButton(form.Button3); }, u"a; b", 1},
 };
 
-// The system's description of `error` as the clipboard error gives it: no line break or full stop
-// at its end.
-std::u16string SystemText(DWORD error) {
-  wchar_t* buffer = nullptr;
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::u16string text(reinterpret_cast<const char16_t*>(buffer), length);
-  ::LocalFree(buffer);
-  while (!text.empty() && (text.back() <= u' ' || text.back() == u'.')) text.pop_back();
-  return text;
-}
-
 TEST_F(ExportTest, ClipboardHeldForAMomentIsWaitedFor) {
   for (const CopyAction& action : kCopyActions) {
     SCOPED_TRACE(action.name);
@@ -304,9 +292,12 @@ TEST_F(ExportTest, ClipboardHeldForSecondsShowsTheSystemsReasonAndPlacesNothing)
       test::Pump();
     }
     ASSERT_EQ(test::MessageBoxes().shown.size(), 1u);
-    // The box shows the error's text with the full stop that every error message ends in.
+    // The box shows the system's text for the refusal, as Wine and English Windows give it, with
+    // the full stop that every error message ends in.
+    ASSERT_EQ(refusal, static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(test::MessageBoxes().shown[0].text,
-              u"Cannot open clipboard: " + SystemText(refusal) + u".");
+              test::RunningUnderWine() ? u"Cannot open clipboard: Access denied."
+                                       : u"Cannot open clipboard: Access is denied.");
     EXPECT_EQ(test::MessageBoxes().shown[0].flags, static_cast<UINT>(MB_OK | MB_ICONSTOP));
     EXPECT_EQ(test::Beeps(), 0);
     EXPECT_EQ(Clipboard(), u"before") << "nothing was emptied or placed";

@@ -456,17 +456,18 @@ TEST_F(LoadTest, ExtensionFilterIncludesOrExcludes) {
   }
 }
 
-// The system's text for `error` as the box gives it: trailing line break and full stop trimmed,
-// then one full stop.
+// The system's texts for a few errors, written out as Wine and English Windows give them (the box
+// takes them without their line break and with one full stop).
 std::u16string SystemText(DWORD error) {
-  wchar_t text[512]{};
-  ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                   text, 512, nullptr);
-  std::u16string result(reinterpret_cast<const char16_t*>(text));
-  while (!result.empty() && (result.back() == u'\n' || result.back() == u'\r' ||
-                             result.back() == u'.' || result.back() == u' '))
-    result.pop_back();
-  return result + u".";
+  const bool wine = test::RunningUnderWine();
+  switch (error) {
+    case ERROR_PATH_NOT_FOUND:
+      return wine ? u"Path not found." : u"The system cannot find the path specified.";
+    case ERROR_ACCESS_DENIED:
+      return wine ? u"Access denied." : u"Access is denied.";
+  }
+  ADD_FAILURE() << "no text written out for error " << error;
+  return u"";
 }
 
 // Access denied cannot be provoked here: the tests run as root under Wine, and Wine grants root
@@ -513,10 +514,9 @@ TEST_F(LoadTest, TheErrorTextEndsInOneFullStopWhateverTheSystemsTextEndsIn) {
   // Error texts of the system end in ".\r\n"; a code without a text still names the folder.
   EXPECT_EQ(TForm1::FolderReadErrorText(u"C:\\x", ERROR_ACCESS_DENIED),
             u"Nie można odczytać katalogu „C:\\x”: " + SystemText(ERROR_ACCESS_DENIED));
-  const std::u16string unknown = TForm1::FolderReadErrorText(u"C:\\x", 0x2000DEAD);
-  EXPECT_TRUE(unknown.starts_with(u"Nie można odczytać katalogu „C:\\x”: ")) << Utf8(unknown);
-  EXPECT_TRUE(unknown.ends_with(u".") && !unknown.ends_with(u"..")) << Utf8(unknown);
-  EXPECT_GT(unknown.size(), std::u16string(u"Nie można odczytać katalogu „C:\\x”: .").size());
+  // A code the system has no text for still gives a sentence that names the folder and the code.
+  EXPECT_EQ(TForm1::FolderReadErrorText(u"C:\\x", 0x2000DEAD),
+            u"Nie można odczytać katalogu „C:\\x”: błąd systemu 536927917.");
 }
 
 // A folder whose path has 260 or more units, as the folder dialog returns it: the item list of
@@ -992,6 +992,11 @@ class LongLoadTest : public testing::Test {
       ASSERT_EQ(form_.SizeLabels->Get(i),
                 spisator::core::FormatSizeLabel(SlowShare::Size(i), Separator()))
           << i;
+    }
+    // One label written out, so that a fault of the decimal separator would show too (the test
+    // prefix's locale has a full stop).
+    if (rows > 1) {
+      EXPECT_EQ(form_.SizeLabels->Get(1), u"1.01 (KB)");
     }
   }
   static std::u16string Separator() {
