@@ -63,6 +63,12 @@ bool ClipboardHolds(const std::u16string& expected) {
   return got.present && got.text == expected;
 }
 
+// Replaces what the clipboard holds with a text no export gives; false when it could not.
+bool PlaceSentinel(HWND owner) {
+  const std::u16string sentinel = u"(nothing exported yet)";
+  return test::PutOnClipboard(sentinel, owner) && ClipboardHolds(sentinel);
+}
+
 // Lets the system's clipboard machinery (in Wine, the X selection owner) settle between runs.
 void Settle() {
   test::Pump();
@@ -126,6 +132,8 @@ int main(int argc, char** argv) {
       Settle();
       linesBase.push_back(Baseline(rows, {}, u"\r\n", owner));
       verified = ClipboardHolds(lines) && verified;
+      // A copy that placed nothing would leave the baseline's equal text behind.
+      verified = PlaceSentinel(owner) && verified;
       Settle();
       const int before = test::Beeps();
       const double start = Now();
@@ -139,6 +147,8 @@ int main(int argc, char** argv) {
       Settle();
       joinedBase.push_back(Baseline(rows, separator, {}, owner));
       verified = ClipboardHolds(joined) && verified;
+      // A copy that placed nothing would leave the baseline's equal text behind.
+      verified = PlaceSentinel(owner) && verified;
       Settle();
       const int before = test::Beeps();
       const double start = Now();
@@ -157,8 +167,11 @@ int main(int argc, char** argv) {
        {"Jako linię (Button3, \", \")", joinedProgram, joinedBase, 1.5}});
   std::printf("Clipboard read back whole after every run: %s\n",
               verified ? "matches" : "DOES NOT MATCH");
-  std::printf("Beeps: %d of %zu; message boxes: %zu\n", beeps,
-              linesProgram.size() + joinedProgram.size(), test::MessageBoxes().shown.size());
+  // Each export beeps once and shows no box; one that fails or does nothing is no figure.
+  const std::size_t exports = linesProgram.size() + joinedProgram.size();
+  const std::size_t boxes = test::MessageBoxes().shown.size();
+  std::printf("Beeps: %d of %zu; message boxes: %zu\n", beeps, exports, boxes);
+  verified = verified && beeps == static_cast<int>(exports) && boxes == 0;
 
   // Where the time of the program's export goes: each part alone, over the first rows (all of
   // them would take as long as the export), per row and projected to every row.
