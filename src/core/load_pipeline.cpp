@@ -1,6 +1,9 @@
 #include "core/load_pipeline.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
+#include <stdexcept>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -17,19 +20,46 @@ namespace spisator::core {
 
 namespace {
 
-// One row between the reader and the taker. The reader composes it; a file row waits for its
-// lookup, which writes the label; the taker takes it once it is done.
-struct PendingRow {
-  std::u16string line;
-  std::u16string path;   // file rows: what to look up
-  std::u16string label;  // folder rows: "N\A" from the start
-  bool done = false;
+// Rows between the reader and the taker, a few hundred at a time in one block with their texts
+// end to end in a buffer that never moves: a row costs no allocation of its own, a lookup reads
+// its path and writes its label in place without the lock, and the taker reads its rows in place.
+struct RowBlock {
+  static constexpr std::size_t kRows = 256;
+  static constexpr std::size_t kUnits = 16 * 1024;  // more for a single row that needs more
+
+  struct Row {
+    std::uint32_t line = 0;  // offsets in `text`; a file row's path follows its line
+    std::uint32_t lineLength = 0;
+    std::uint32_t pathLength = 0;
+    std::uint32_t label = 0;  // room for the label follows the path
+    std::uint32_t labelLength = 0;
+    bool done = false;  // its label is written; set under the pipeline's lock
+  };
+
+  explicit RowBlock(std::size_t units) : text(new char16_t[units]), capacity(units) {}
+
+  std::u16string_view Line(const Row& row) const { return {text.get() + row.line, row.lineLength}; }
+  std::u16string_view Path(const Row& row) const {
+    return {text.get() + row.line + row.lineLength, row.pathLength};
+  }
+  std::u16string_view Label(const Row& row) const {
+    return {text.get() + row.label, row.labelLength};
+  }
+
+  std::unique_ptr<char16_t[]> text;
+  std::size_t capacity;
+  std::size_t used = 0;     // units of `text` in use; only the reader writes it
+  std::uint64_t first = 0;  // the Load's number of the block's first row
+  std::size_t count = 0;    // rows in use; guarded by the pipeline's lock
+  std::array<Row, kRows> rows;
 };
 
 // The most threads a Load starts for lookups, whatever the lookup asks for.
 constexpr unsigned kMostLookupThreads = 64;
 // The most lookups one thread claims at a time, so that a few threads share a short folder.
 constexpr std::size_t kMostClaimed = 16;
+// Blocks kept for the reader once taken, so that a long Load reuses the same few.
+constexpr std::size_t kSpareBlocks = 4;
 
 }  // namespace
 
@@ -51,6 +81,8 @@ struct LoadPipeline::State : std::enable_shared_from_this<LoadPipeline::State> {
   const std::shared_ptr<FileSizeLookup> sizes;
   const LoadSettings settings;
   const std::function<void()> rowsReady;
+  // Room for any label of this Load: FormatSizeLabel's longest with this separator.
+  const std::size_t labelRoom = 24 + options.decimalSeparator.size();
 
   std::stop_source stop;
   std::atomic<std::uint64_t> entriesRead{0};
@@ -64,11 +96,14 @@ struct LoadPipeline::State : std::enable_shared_from_this<LoadPipeline::State> {
   std::condition_variable lookupsWaiting;  // rows to look up, the reading ended, or a stop
   std::condition_variable roomReady;       // the taker took rows, or a stop
   std::condition_variable threadsEnded;
-  // Guarded by mutex. A deque keeps every row in place while rows are added at its end and
-  // taken from its front, so a lookup fills in its row's label without holding the lock.
-  std::deque<PendingRow> rows;
-  std::size_t nextLookup = 0;  // index in `rows` of the first row no thread has claimed
-  int idleLookups = 0;         // lookup threads waiting for rows
+  // Guarded by mutex. Rows are numbered from 0 in the Load's order; the blocks hold those not yet
+  // taken, in order, the last one being filled by the reader.
+  std::deque<std::unique_ptr<RowBlock>> blocks;
+  std::vector<std::unique_ptr<RowBlock>> spares;
+  std::uint64_t rowsAdded = 0;
+  std::uint64_t rowsTaken = 0;
+  std::uint64_t nextLookup = 0;  // no row before it waits for a thread to claim it
+  int idleLookups = 0;           // lookup threads waiting for rows
   bool readingEnded = false;
   ScanOutcome outcome;
   std::exception_ptr failure;  // what a thread of the pipeline raised; ends the Load
@@ -109,6 +144,34 @@ struct LoadPipeline::State : std::enable_shared_from_this<LoadPipeline::State> {
     Notify();
   }
 
+  // The block that holds row `number`, which must be added and not yet taken. Under `mutex`.
+  RowBlock& BlockOf(std::uint64_t number) {
+    const auto after = std::upper_bound(
+        blocks.begin(), blocks.end(), number,
+        [](std::uint64_t n, const std::unique_ptr<RowBlock>& block) { return n < block->first; });
+    return **std::prev(after);
+  }
+
+  // A block at the end with room for a row of `units`. Under `mutex`.
+  RowBlock& BlockWithRoom(std::size_t units) {
+    if (!blocks.empty()) {
+      RowBlock& last = *blocks.back();
+      if (last.count < RowBlock::kRows && last.capacity - last.used >= units) return last;
+    }
+    std::unique_ptr<RowBlock> block;
+    if (!spares.empty() && units <= RowBlock::kUnits) {
+      block = std::move(spares.back());
+      spares.pop_back();
+      block->used = 0;
+      block->count = 0;
+    } else {
+      block = std::make_unique<RowBlock>(std::max(units, RowBlock::kUnits));
+    }
+    block->first = rowsAdded;
+    blocks.push_back(std::move(block));
+    return *blocks.back();
+  }
+
   // Starts `count` threads running `body`; each holds the state until it ends. None starts once
   // the Load has been stopped.
   void StartThreads(unsigned count, void (*body)(State&)) {
@@ -118,6 +181,7 @@ struct LoadPipeline::State : std::enable_shared_from_this<LoadPipeline::State> {
       ++threadsRunning;
       try {
         threads.emplace_back([self, body] {
+          if (self->settings.threadStarted) self->settings.threadStarted();
           body(*self);
           const std::lock_guard ended(self->mutex);
           --self->threadsRunning;
@@ -141,11 +205,10 @@ class Reader final : public EntryRowTarget, public ScanObserver {
   explicit Reader(State& state) : state_(state) {}
 
   void AddFolderRow(std::u16string_view line) override {
-    Add(PendingRow{std::u16string(line), {}, std::u16string(kNoSizeLabel), true});
-    state_.Notify();
+    if (Add(line, {}, false)) state_.Notify();
   }
   void AddFileRow(std::u16string_view line, std::u16string_view path) override {
-    Add(PendingRow{std::u16string(line), std::u16string(path), {}, false});
+    Add(line, path, true);
   }
 
   bool Continue(std::uint64_t entriesRead) override {
@@ -154,15 +217,38 @@ class Reader final : public EntryRowTarget, public ScanObserver {
   }
 
  private:
-  // Waits while too many rows are ahead of the taker; a stopped Load adds nothing.
-  void Add(PendingRow row) {
+  // Waits while too many rows are ahead of the taker; a stopped Load adds nothing. A folder row
+  // gets its label at once, a file row room for the label its lookup writes.
+  bool Add(std::u16string_view line, std::u16string_view path, bool file) {
     std::unique_lock lock(state_.mutex);
     state_.roomReady.wait(lock, [&] {
-      return state_.stop.stop_requested() || state_.rows.size() < state_.settings.rowsAhead;
+      return state_.stop.stop_requested() ||
+             state_.rowsAdded - state_.rowsTaken < state_.settings.rowsAhead;
     });
-    if (state_.stop.stop_requested()) return;
-    state_.rows.push_back(std::move(row));
-    if (!state_.rows.back().done && state_.idleLookups > 0) state_.lookupsWaiting.notify_one();
+    if (state_.stop.stop_requested()) return false;
+    const std::size_t units =
+        line.size() + (file ? path.size() + state_.labelRoom : kNoSizeLabel.size());
+    if (units > UINT32_MAX / 2) throw std::length_error("row too long");
+    RowBlock& block = state_.BlockWithRoom(units);
+    RowBlock::Row& row = block.rows[block.count];
+    char16_t* at = block.text.get() + block.used;
+    row.line = static_cast<std::uint32_t>(block.used);
+    row.lineLength = static_cast<std::uint32_t>(line.size());
+    at = std::copy(line.begin(), line.end(), at);
+    row.pathLength = static_cast<std::uint32_t>(path.size());
+    at = std::copy(path.begin(), path.end(), at);
+    row.label = static_cast<std::uint32_t>(at - block.text.get());
+    row.labelLength = 0;
+    row.done = !file;
+    if (!file) {
+      std::copy(kNoSizeLabel.begin(), kNoSizeLabel.end(), at);
+      row.labelLength = static_cast<std::uint32_t>(kNoSizeLabel.size());
+    }
+    block.used += units;
+    ++block.count;
+    ++state_.rowsAdded;
+    if (file && state_.idleLookups > 0) state_.lookupsWaiting.notify_one();
+    return true;
   }
 
   State& state_;
@@ -191,35 +277,47 @@ void Read(State& state) {
 // at the front, which the taker waits for, are looked up first.
 void LookUp(State& state) {
   const std::stop_token stop = state.stop.get_token();
-  std::vector<PendingRow*> claimed;
+  struct Claimed {
+    RowBlock* block;
+    RowBlock::Row* row;
+  };
+  std::vector<Claimed> claimed;
   std::unique_lock lock(state.mutex);
   while (!stop.stop_requested()) {
-    while (state.nextLookup < state.rows.size() && state.rows[state.nextLookup].done)
-      ++state.nextLookup;
-    if (state.nextLookup == state.rows.size()) {
+    if (state.nextLookup == state.rowsAdded) {
       if (state.readingEnded) break;
       ++state.idleLookups;
       state.lookupsWaiting.wait(lock, [&] {
-        return stop.stop_requested() || state.nextLookup < state.rows.size() || state.readingEnded;
+        return stop.stop_requested() || state.nextLookup < state.rowsAdded || state.readingEnded;
       });
       --state.idleLookups;
       continue;
     }
     // A share of what is there, so every thread has some while the rows last.
-    const std::size_t waiting = state.rows.size() - state.nextLookup;
-    const std::size_t most =
-        std::clamp<std::size_t>(waiting / state.lookupThreads, 1, kMostClaimed);
+    const std::uint64_t waiting = state.rowsAdded - state.nextLookup;
+    const std::size_t most = static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(waiting / state.lookupThreads, 1, kMostClaimed));
     claimed.clear();
-    while (claimed.size() < most && state.nextLookup < state.rows.size()) {
-      PendingRow& row = state.rows[state.nextLookup++];
-      if (!row.done) claimed.push_back(&row);
+    // Rows with a label from the start (folders) may have been taken before any thread passed.
+    state.nextLookup = std::max(state.nextLookup, state.rowsTaken);
+    while (claimed.size() < most && state.nextLookup < state.rowsAdded) {
+      RowBlock& block = state.BlockOf(state.nextLookup);
+      const auto end = std::min<std::uint64_t>(block.first + block.count, state.rowsAdded);
+      for (; claimed.size() < most && state.nextLookup < end; ++state.nextLookup) {
+        RowBlock::Row& row = block.rows[state.nextLookup - block.first];
+        if (!row.done) claimed.push_back({&block, &row});
+      }
     }
+    if (claimed.empty()) continue;
     lock.unlock();
     try {
-      for (PendingRow* row : claimed) {
+      for (const Claimed& c : claimed) {
         if (stop.stop_requested()) break;
-        row->label =
-            FormatSizeLabel(state.sizes->QueryFileSize(row->path), state.options.decimalSeparator);
+        const std::u16string label = FormatSizeLabel(
+            state.sizes->QueryFileSize(c.block->Path(*c.row)), state.options.decimalSeparator);
+        if (label.size() > state.labelRoom) throw std::length_error("size label too long");
+        std::copy(label.begin(), label.end(), c.block->text.get() + c.row->label);
+        c.row->labelLength = static_cast<std::uint32_t>(label.size());
       }
     } catch (...) {
       state.Fail(std::current_exception());
@@ -227,7 +325,7 @@ void LookUp(State& state) {
     }
     lock.lock();
     if (stop.stop_requested()) break;
-    for (PendingRow* row : claimed) row->done = true;
+    for (const Claimed& c : claimed) c.row->done = true;
     lock.unlock();
     state.Notify();
     lock.lock();
@@ -290,26 +388,51 @@ LoadPipeline::~LoadPipeline() {
 
 std::size_t LoadPipeline::TakeRows(RowSink& sink, std::size_t maxRows) {
   State& state = *state_;
-  std::vector<PendingRow> ready;
+  // The rows taken are read in place after the lock is given back: no other thread touches a row
+  // once it is done, and a block taken whole is held here until its rows are given.
+  struct Span {
+    const RowBlock* block;
+    std::size_t begin;
+    std::size_t end;
+  };
+  std::vector<Span> spans;
+  std::vector<std::unique_ptr<RowBlock>> taken;
+  std::size_t ready = 0;
   {
     const std::lock_guard lock(state.mutex);
     if (state.failure) std::rethrow_exception(std::exchange(state.failure, nullptr));
     if (state.stop.stop_requested()) return 0;
-    while (ready.size() < maxRows && !state.rows.empty() && state.rows.front().done) {
-      ready.push_back(std::move(state.rows.front()));
-      state.rows.pop_front();
-      if (state.nextLookup > 0) --state.nextLookup;
+    while (ready < maxRows && !state.blocks.empty()) {
+      RowBlock& block = *state.blocks.front();
+      std::size_t index = static_cast<std::size_t>(state.rowsTaken - block.first);
+      const std::size_t begin = index;
+      while (ready < maxRows && index < block.count && block.rows[index].done) {
+        ++index;
+        ++ready;
+      }
+      if (index > begin) spans.push_back({&block, begin, index});
+      state.rowsTaken = block.first + index;
+      // A block taken whole goes, unless the reader may still add to it.
+      if (index < block.count || state.blocks.size() == 1) break;
+      taken.push_back(std::move(state.blocks.front()));
+      state.blocks.pop_front();
     }
     // Nothing was ready: the next row that is done tells the taker again.
-    if (ready.empty()) state.notifyPending.store(false);
+    if (ready == 0) state.notifyPending.store(false);
   }
-  if (!ready.empty()) state.roomReady.notify_all();
-  std::size_t given = 0;
-  for (const PendingRow& row : ready) {
-    sink.AddRow(row.line, row.label);
-    ++given;
+  if (ready > 0) state.roomReady.notify_all();
+  for (const Span& span : spans)
+    for (std::size_t i = span.begin; i < span.end; ++i) {
+      const RowBlock::Row& row = span.block->rows[i];
+      sink.AddRow(span.block->Line(row), span.block->Label(row));
+    }
+  if (!taken.empty()) {
+    const std::lock_guard lock(state.mutex);
+    for (std::unique_ptr<RowBlock>& block : taken)
+      if (state.spares.size() < kSpareBlocks && block->capacity == RowBlock::kUnits)
+        state.spares.push_back(std::move(block));
   }
-  return given;
+  return ready;
 }
 
 bool LoadPipeline::Ended() const {
@@ -317,7 +440,7 @@ bool LoadPipeline::Ended() const {
   const std::lock_guard lock(state_->mutex);
   if (state.failure) return false;  // TakeRows raises it first
   if (state.stop.stop_requested()) return true;
-  return state.readingEnded && state.rows.empty();
+  return state.readingEnded && state.rowsTaken == state.rowsAdded;
 }
 
 ScanOutcome LoadPipeline::Outcome() const {

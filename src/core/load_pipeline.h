@@ -21,6 +21,8 @@ struct LoadSettings {
   std::size_t rowsAhead = 64 * 1024;
   // Lookups in flight at once; 0 asks the size lookup (LookupsInFlight).
   unsigned lookupThreads = 0;
+  // Run first on each of the pipeline's threads, for what the platform sets per thread.
+  std::function<void()> threadStarted = nullptr;
 };
 
 class LoadPipeline {

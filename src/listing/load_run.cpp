@@ -14,9 +14,10 @@ class ListAndLabels final : public spisator::core::RowSink {
   ListAndLabels(ui::TListBox& list, ui::TStringList& labels, int& reserved)
       : list_(list), labels_(labels), reserved_(reserved), rows_(list.Items.Count()) {}
   void AddRow(std::u16string_view line, std::u16string_view sizeLabel) override {
-    // The list box grows its storage by a few rows at a time; room is made in doubling steps.
+    // The list box grows its storage by a few rows at a time; room is made in larger steps,
+    // doubling up to a bound, so that no single step copies a long list's storage at once.
     if (rows_ >= reserved_) {
-      const int more = std::max(rows_, 1024);
+      const int more = std::clamp(rows_, 1024, 64 * 1024);
       list_.Reserve(more, static_cast<std::size_t>(more) * 64);
       reserved_ = rows_ + more;
     }
@@ -89,6 +90,7 @@ bool TForm1::LoadRun::TakeRows() {
   ListAndLabels sink(form_.ListBox1, *form_.SizeLabels, reserved_);
   const int before = form_.ListBox1.Items.Count();
   std::size_t taken = 0;
+  std::size_t slice = 0;
   {
     // The rows of a slice are added with the list's painting off, then only the rows that came
     // into view are painted: the rest of the list does not change.
@@ -100,16 +102,19 @@ bool TForm1::LoadRun::TakeRows() {
       ~EndAppend() { list.EndAppend(firstNew); }
     } endAppend{list, before};
     const auto until = std::chrono::steady_clock::now() + kTakeFor;
-    std::size_t slice = 0;
     do {
       slice = pipeline_->TakeRows(sink, 256);
       taken += slice;
     } while (slice > 0 && std::chrono::steady_clock::now() < until);
   }
   if (pipeline_->Ended()) return true;
-  // While rows keep coming, the next look waits for a few more; once none was ready, the
-  // pipeline tells the window when the next one is.
-  if (taken > 0) ::SetTimer(form_.Handle(), kTakeTimer, kTakeAgainAfter, nullptr);
+  // Rows still ready: the next slice follows at once unless input, painting or a timer waits,
+  // which a posted message would keep waiting; those come first, then the take timer. Once
+  // none was ready, the pipeline tells the window when the next one is.
+  if (slice > 0 && HIWORD(::GetQueueStatus(QS_INPUT | QS_PAINT | QS_TIMER)) == 0)
+    ::PostMessageW(form_.Handle(), kRowsReady, 0, 0);
+  else if (taken > 0)
+    ::SetTimer(form_.Handle(), kTakeTimer, kTakeAgainAfter, nullptr);
   return false;
 }
 

@@ -23,8 +23,8 @@ class TForm1::LoadRun final {
   // Timers of a running Load: another look for rows while they keep coming, and the progress.
   static constexpr UINT_PTR kTakeTimer = 0x5107;
   static constexpr UINT_PTR kProgressTimer = 0x5108;
-  // Rows are taken for at most this long at a time, so the window answers in between; while they
-  // keep coming, the next look is this much later, so a batch is many rows, not one.
+  // Rows are taken for at most this long at a time, so the window answers in between; when input
+  // or painting waits, the next look is this much later, so a batch is many rows, not one.
   // (The tick count moves in steps of up to 16 ms on Windows; the slice is timed by the
   // performance counter.)
   static constexpr std::chrono::milliseconds kTakeFor{15};

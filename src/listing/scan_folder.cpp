@@ -155,8 +155,14 @@ void TForm1::ScanFolder(const std::u16string& folderPath,
   options.decimalSeparator = UserDecimalSeparator();
 
   const HWND window = Handle();
+  spisator::core::LoadSettings settings = LoadSettings;
+  // The window's thread comes first when the processors are busy: it only takes finished rows,
+  // and a Load that takes all the processor time would leave the window waiting for it.
+  settings.threadStarted = [] {
+    ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+  };
   auto pipeline = std::make_unique<spisator::core::LoadPipeline>(
-      folderPath, std::move(options), std::move(entries), std::move(sizes), LoadSettings,
+      folderPath, std::move(options), std::move(entries), std::move(sizes), std::move(settings),
       [window] { ::PostMessageW(window, LoadRun::kRowsReady, 0, 0); });
   load_ = std::make_unique<LoadRun>(*this, folderPath, LoadFeedback, std::move(pipeline));
   RefreshCursor();

@@ -47,9 +47,10 @@ std::u16string TListBoxStrings::Get(int index) const {
 }
 
 void TListBoxStrings::Add(std::u16string_view text) {
-  std::u16string row(text);
-  list_.RowAdded(row.size());
-  const LRESULT added = list_.Perform(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(row)));
+  // The row with its terminating null, in a buffer that keeps its size from row to row.
+  addBuffer_.assign(text);
+  list_.RowAdded(addBuffer_.size());
+  const LRESULT added = list_.Perform(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(addBuffer_)));
   if (added == LB_ERR || added == LB_ERRSPACE) throw Exception(u"Out of memory while adding a row");
 }
 

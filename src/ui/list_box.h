@@ -33,6 +33,7 @@ class TListBoxStrings final : public TStrings {
 
  private:
   TListBox& list_;
+  std::u16string addBuffer_;  // scratch of Add
 };
 
 class TListBox final : public TWinControl {

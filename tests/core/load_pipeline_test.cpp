@@ -235,6 +235,10 @@ TEST(LoadPipeline, GivesTheRowsAndLabelsOfTheOneThreadScanInItsOrder) {
   ScanOptions anchors = Files();
   anchors.numbered = false;
   anchors.anchorForm = true;
+  // Rows that fill a block of their own, and labels with the longest separator a locale has.
+  ScanOptions longRows = Files();
+  longRows.prefix = std::u16string(20000, u'p');
+  longRows.decimalSeparator = u"·,·";
   const struct {
     const char* name;
     ScanOptions options;
@@ -246,6 +250,7 @@ TEST(LoadPipeline, GivesTheRowsAndLabelsOfTheOneThreadScanInItsOrder) {
       {"extensions left out", Files({u"txt"}, true), 3000},
       {"anchors", anchors, 3000},
       {"folders, system ones left out", folders, 3000},
+      {"rows longer than a block, a separator of three units", longRows, 300},
       {"an empty folder", Files(), 0},
       {"only . and ..", folders, 2},
   };

@@ -12,7 +12,9 @@
 #include <cstring>
 #include <cwchar>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -822,6 +824,54 @@ TEST(LoadProgressText, PathCountInPolishGroupsAndTheWordsForm) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(TForm1::LoadProgressText(u"C:\\x", c.count), c.text) << c.count;
+}
+
+// The Load's threads give way to the window's when the processors are busy: every call of the
+// enumeration and of the lookups runs below the normal priority, while the window's thread keeps
+// its own. Wine keeps the priority a thread is given but schedules all threads alike, so only the
+// setting shows here, not its effect.
+TEST_F(LoadTest, TheLoadsThreadsRunBelowTheWindowsPriority) {
+  class PriorityNoted final : public spisator::core::DirectoryEnumeration,
+                              public spisator::core::FileSizeLookup {
+   public:
+    spisator::core::FindResult FindFirst(std::u16string_view,
+                                         spisator::core::DirectoryEntry& entry) override {
+      return FindNext(entry);
+    }
+    spisator::core::FindResult FindNext(spisator::core::DirectoryEntry& entry) override {
+      Note(reading);
+      if (given_ == 300) return spisator::core::kNoMoreEntries;
+      name_ = u"f" + spisator::core::IntToText(given_++) + u".txt";
+      entry.name = name_;
+      entry.attributes = FILE_ATTRIBUTE_ARCHIVE;
+      return spisator::core::kFoundEntry;
+    }
+    void FindClose() override {}
+    std::uint64_t QueryFileSize(std::u16string_view) override {
+      Note(lookingUp);
+      return 1;
+    }
+    unsigned LookupsInFlight(std::u16string_view) override { return 4; }
+
+    std::mutex mutex;
+    std::set<int> reading, lookingUp;
+
+   private:
+    void Note(std::set<int>& seen) {
+      const std::lock_guard lock(mutex);
+      seen.insert(::GetThreadPriority(::GetCurrentThread()));
+    }
+    int given_ = 0;
+    std::u16string name_;
+  };
+  auto folder = std::make_shared<PriorityNoted>();
+  form_.CheckBox1.SetChecked(false);
+  form_.ListFolder(u"C:\\dane", folder, folder);
+  ASSERT_TRUE(test::WaitForLoad(form_));
+  EXPECT_EQ(form_.ListBox1.Items.Count(), 300);
+  EXPECT_EQ(folder->reading, std::set<int>{THREAD_PRIORITY_BELOW_NORMAL});
+  EXPECT_EQ(folder->lookingUp, std::set<int>{THREAD_PRIORITY_BELOW_NORMAL});
+  EXPECT_EQ(::GetThreadPriority(::GetCurrentThread()), THREAD_PRIORITY_NORMAL);
 }
 
 // --- a long Load, watched from another program
