@@ -5,6 +5,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -58,6 +59,8 @@ struct RowBlock {
 constexpr unsigned kMostLookupThreads = 64;
 // The most lookups one thread claims at a time, so that a few threads share a short folder.
 constexpr std::size_t kMostClaimed = 16;
+// How long an idle lookup thread waits before it looks for rows that were too few to wake it.
+constexpr std::chrono::milliseconds kLookAgainAfter{2};
 // Blocks kept for the reader once taken, so that a long Load reuses the same few.
 constexpr std::size_t kSpareBlocks = 4;
 
@@ -247,7 +250,10 @@ class Reader final : public EntryRowTarget, public ScanObserver {
     block.used += units;
     ++block.count;
     ++state_.rowsAdded;
-    if (file && state_.idleLookups > 0) state_.lookupsWaiting.notify_one();
+    // Waking a thread is a call into the system (under Wine a round trip to its server), so an
+    // idle lookup is woken for a claim's worth of rows; fewer it finds on its own look.
+    if (file && state_.idleLookups > 0 && state_.rowsAdded - state_.nextLookup >= kMostClaimed)
+      state_.lookupsWaiting.notify_one();
     return true;
   }
 
@@ -287,7 +293,7 @@ void LookUp(State& state) {
     if (state.nextLookup == state.rowsAdded) {
       if (state.readingEnded) break;
       ++state.idleLookups;
-      state.lookupsWaiting.wait(lock, [&] {
+      state.lookupsWaiting.wait_for(lock, kLookAgainAfter, [&] {
         return stop.stop_requested() || state.nextLookup < state.rowsAdded || state.readingEnded;
       });
       --state.idleLookups;

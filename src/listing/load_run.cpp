@@ -11,13 +11,16 @@ namespace {
 // cannot be stored, the row goes again, so row i and label i always belong together.
 class ListAndLabels final : public spisator::core::RowSink {
  public:
+  static constexpr int kFourfoldUpTo = 1 << 20;
+
   ListAndLabels(ui::TListBox& list, ui::TStringList& labels, int& reserved)
       : list_(list), labels_(labels), reserved_(reserved), rows_(list.Items.Count()) {}
   void AddRow(std::u16string_view line, std::u16string_view sizeLabel) override {
-    // The list box grows its storage by a few rows at a time; room is made in larger steps,
-    // doubling up to a bound, so that no single step copies a long list's storage at once.
+    // The list box grows its storage by a few rows at a time, so room is made ahead. Each step
+    // copies what the list holds (under Wine about 0.15 µs a row listed, 150 ms at a million), so
+    // the room grows fourfold while that is cheap, from 262,144 rows to a million in one step.
     if (rows_ >= reserved_) {
-      const int more = std::clamp(rows_, 1024, 64 * 1024);
+      const int more = rows_ < 1024 ? 1024 : rows_ < kFourfoldUpTo ? 3 * rows_ : rows_;
       list_.Reserve(more, static_cast<std::size_t>(more) * 64);
       reserved_ = rows_ + more;
     }
@@ -103,18 +106,21 @@ bool TForm1::LoadRun::TakeRows() {
     } endAppend{list, before};
     const auto until = std::chrono::steady_clock::now() + kTakeFor;
     do {
-      slice = pipeline_->TakeRows(sink, 256);
+      slice = pipeline_->TakeRows(sink, kTakeAtOnce);
       taken += slice;
-    } while (slice > 0 && std::chrono::steady_clock::now() < until);
+    } while (slice == kTakeAtOnce && std::chrono::steady_clock::now() < until);
   }
   if (pipeline_->Ended()) return true;
-  // Rows still ready: the next slice follows at once unless input, painting or a timer waits,
-  // which a posted message would keep waiting; those come first, then the take timer. Once
-  // none was ready, the pipeline tells the window when the next one is.
-  if (slice > 0 && HIWORD(::GetQueueStatus(QS_INPUT | QS_PAINT | QS_TIMER)) == 0)
+  if (slice == kTakeAtOnce && HIWORD(::GetQueueStatus(QS_INPUT | QS_PAINT | QS_TIMER)) == 0) {
+    // More rows are ready: the next slice follows at once. Input, painting and timers, which a
+    // posted message would keep waiting, come first otherwise; then the take timer.
     ::PostMessageW(form_.Handle(), kRowsReady, 0, 0);
-  else if (taken > 0)
+  } else if (slice > 0) {
+    // Rows come a few at a time: the next look gathers what came meanwhile, since every slice
+    // costs the window calls of its own. (After a take that found none, the pipeline tells the
+    // window when the next row is ready.)
     ::SetTimer(form_.Handle(), kTakeTimer, kTakeAgainAfter, nullptr);
+  }
   return false;
 }
 
