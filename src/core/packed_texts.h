@@ -1,9 +1,11 @@
-// Texts kept end to end in one buffer, with only the end of each beside it: a million short
-// labels cost little more than their code units. The storage of the UI layer's TStringList.
+// Texts kept end to end in a few large chunks, with only the end of each beside it: a million
+// short labels cost little more than their code units, and the list grows without ever moving
+// what it holds. The storage of the UI layer's TStringList.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +19,8 @@ class PackedTexts {
 
   PackedTexts() = default;
   // A list that holds at most `maxUnits` code units in all (kMaxUnits at the most), so that the
-  // limit can be reached with little memory.
+  // limit can be reached with little memory. A text that does not fit in the rest of a chunk
+  // begins the next, and the rest counts towards the limit.
   explicit PackedTexts(std::size_t maxUnits);
 
   std::size_t Count() const { return ends_.size(); }
@@ -25,15 +28,25 @@ class PackedTexts {
   // than the limit.
   [[nodiscard]] bool Add(std::u16string_view text);
   void Clear();
-  // Text `index`, which must be below Count(); valid until the list changes.
+  // Text `index`, which must be below Count(); valid until the list is cleared.
   std::u16string_view View(std::size_t index) const;
   // The memory the list holds for its texts and ends, reserve included.
   std::size_t MemoryBytes() const;
 
  private:
+  struct Chunk {
+    std::unique_ptr<char16_t[]> units;
+    std::size_t first;     // the position of units[0] among all positions of the list
+    std::size_t capacity;  // units
+  };
+  // Chunks grow from a few dozen units to this; a longer text has a chunk of its own size.
+  static constexpr std::size_t kFirstChunk = 64;
+  static constexpr std::size_t kLargestChunk = 32 * 1024;
+
   std::size_t maxUnits_ = kMaxUnits;
-  std::u16string buffer_;
-  std::vector<std::uint32_t> ends_;  // ends_[i] is one past the last code unit of text i
+  std::vector<Chunk> chunks_;
+  std::size_t end_ = 0;              // one past the last position in use
+  std::vector<std::uint32_t> ends_;  // ends_[i] is one past the last position of text i
 };
 
 }  // namespace spisator::core

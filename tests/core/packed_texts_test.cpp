@@ -26,6 +26,8 @@ TEST(PackedTexts, KeepsEveryTextAsItWasAdded) {
       {"size labels", {u"512 (B)", u"1.50 (KB)", u"N\\A", u"2.00 (GB)"}},
       {"beyond the BMP and a NUL", {u"\u017c\u00f3\u0142w \U0001F422", std::u16string(u"a\0b", 3)}},
       {"a text longer than the first growth", {std::u16string(1000, u'x'), u"y"}},
+      {"a text longer than any chunk between short ones",
+       {u"a", std::u16string(40000, u'l'), u"b", u"", std::u16string(70000, u'm'), u"c"}},
   };
   for (const auto& c : cases) {
     PackedTexts texts;
@@ -33,6 +35,21 @@ TEST(PackedTexts, KeepsEveryTextAsItWasAdded) {
     EXPECT_EQ(texts.Count(), c.texts.size()) << c.name;
     EXPECT_EQ(All(texts), c.texts) << c.name;
   }
+}
+
+// Texts of lengths that never divide a chunk, so that many begin a chunk after a rest too short
+// for them, each checked against a plain copy.
+TEST(PackedTexts, TextsAcrossManyChunksStayWhole) {
+  PackedTexts texts;
+  std::vector<std::u16string> expected;
+  for (int i = 0; i < 20000; ++i) {
+    std::u16string text(static_cast<std::size_t>((i * 7919) % 97),
+                        static_cast<char16_t>(u'a' + i % 26));
+    if (!text.empty()) text.back() = static_cast<char16_t>(u'0' + i % 10);
+    ASSERT_TRUE(texts.Add(text));
+    expected.push_back(std::move(text));
+  }
+  EXPECT_EQ(All(texts), expected);
 }
 
 TEST(PackedTexts, ClearEmptiesAndTheListFillsAgain) {
@@ -83,8 +100,10 @@ TEST(PackedTexts, AMillionShortLabelsCostLittleMoreThanTheirText) {
   }
   EXPECT_EQ(texts.View(999999), u"512 (B)");
   EXPECT_EQ(texts.View(0), u"1.50 (KB)");
-  // The texts' code units, their ends, and what growth keeps in reserve.
-  EXPECT_LE(texts.MemoryBytes(), 2 * codeUnits * sizeof(char16_t));
+  // The texts' code units, their ends, and what growth keeps in reserve: at most one chunk of
+  // texts and half the ends again.
+  EXPECT_LE(texts.MemoryBytes(),
+            codeUnits * sizeof(char16_t) * 101 / 100 + 64 * 1024 + texts.Count() * 6 + 1024);
   EXPECT_GE(texts.MemoryBytes(), codeUnits * sizeof(char16_t) + texts.Count() * 4);
 }
 
