@@ -18,7 +18,7 @@ namespace spisator::core {
 struct LoadSettings {
   // Rows read but not yet taken, at most: beyond it the reading waits for the taker, so a taker
   // slower than the disk does not fill the memory.
-  std::size_t rowsAhead = 64 * 1024;
+  std::size_t rowsAhead = 8 * 1024;
   // Lookups in flight at once; 0 asks the size lookup (LookupsInFlight).
   unsigned lookupThreads = 0;
   // Run first on each of the pipeline's threads, for what the platform sets per thread.

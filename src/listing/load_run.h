@@ -24,12 +24,12 @@ class TForm1::LoadRun final {
   // Timers of a running Load: another look for rows while they keep coming, and the progress.
   static constexpr UINT_PTR kTakeTimer = 0x5107;
   static constexpr UINT_PTR kProgressTimer = 0x5108;
-  // Rows are taken for at most this long at a time, so the window answers in between; when input
-  // or painting waits, or the rows come a few at a time, the next look is this much later, so a
-  // batch is many rows, not one.
-  // (The tick count moves in steps of up to 16 ms on Windows; the slice is timed by the
-  // performance counter.)
-  static constexpr std::chrono::milliseconds kTakeFor{15};
+  // Rows are taken for at most this long at a time, so the window answers in between: short,
+  // since while the Load keeps the processors busy a slice lasts several times its processor
+  // time. When input or painting waits, or the rows come a few at a time, the next look is
+  // kTakeAgainAfter later, so a batch is many rows, not one. (The tick count moves in steps of up
+  // to 16 ms on Windows; the slice is timed by the performance counter.)
+  static constexpr std::chrono::milliseconds kTakeFor{4};
   static constexpr std::size_t kTakeAtOnce = 256;
   static constexpr UINT kTakeAgainAfter = 10;
   // When the progress first shows and how often it is refreshed, in milliseconds.
