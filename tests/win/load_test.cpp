@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,8 @@
 #include "clipboard.h"
 #include "clock.h"
 #include "host.h"
+#include "input.h"
+#include "program.h"
 #include "temp_folder.h"
 #include "ui/text_convert.h"
 
@@ -877,9 +880,11 @@ TEST_F(LoadTest, TheLoadsThreadsRunBelowTheWindowsPriority) {
 // --- a long Load, watched from another program
 // ----------------------------------------------------
 
-// A share that answers slowly: files "plik<i>.dat" of 1024 + 11 i bytes (no two share a label),
-// each size taking about a millisecond to read. With `readFor` it has as many files as it can give
-// in that many seconds. Its lookups may run on several threads at once.
+// A share that answers slowly: files "plik<i>.dat" of 1024 + 11 i bytes (no two share a label).
+// Entries come at a few thousand a second and each size takes about a millisecond to look up, with
+// several lookups in flight, as on a network. With `readFor` it has as many files as it gives in
+// that many seconds; without `slow` it gives them as fast as they are read. The reading runs on
+// one thread of the Load, the lookups on several at once.
 class SlowShare final : public spisator::core::DirectoryEnumeration,
                         public spisator::core::FileSizeLookup {
  public:
@@ -892,33 +897,44 @@ class SlowShare final : public spisator::core::DirectoryEnumeration,
     return FindNext(entry);
   }
   spisator::core::FindResult FindNext(spisator::core::DirectoryEntry& entry) override {
-    if (given_ == count_ || (readFor_ > 0 && test::Now() - started_ >= readFor_))
+    const int i = given_.load();
+    if (i == count_ || (readFor_ > 0 && test::Now() - started_ >= readFor_)) {
+      exhausted_ = true;
       return spisator::core::kNoMoreEntries;
-    name_ = Name(given_++);
+    }
+    if (slow_ && i % 4 == 3) ::Sleep(1);
+    name_ = Name(i);
     entry.name = name_;
     entry.attributes = FILE_ATTRIBUTE_ARCHIVE;
+    given_.store(i + 1);
     return spisator::core::kFoundEntry;
   }
-  void FindClose() override { ended_ = test::Now(); }
+  void FindClose() override {}
   std::uint64_t QueryFileSize(std::u16string_view path) override {
     if (slow_) ::Sleep(1);
-    return Size(std::stoi(std::string(
-        path.begin() + static_cast<std::ptrdiff_t>(path.rfind(u'k')) + 1, path.end() - 4)));
+    // "...\plik<i>.dat"
+    const std::u16string_view digits = path.substr(path.rfind(u'\\') + 5);
+    int i = 0;
+    for (std::size_t k = 0; k + 4 < digits.size(); ++k) i = i * 10 + (digits[k] - u'0');
+    return Size(i);
   }
+  unsigned LookupsInFlight(std::u16string_view) override { return 8; }
 
   static std::u16string Name(int i) { return u"plik" + spisator::core::IntToText(i) + u".dat"; }
   static std::uint64_t Size(int i) { return 1024 + 11 * static_cast<std::uint64_t>(i); }
-  int given() const { return given_; }
-  double seconds() const { return ended_ - started_; }
+  // Entries given so far.
+  int given() const { return given_.load(); }
+  // Whether the share has said it has no more entries.
+  bool exhausted() const { return exhausted_.load(); }
 
  private:
-  int count_;
-  double readFor_;
-  bool slow_;
-  int given_ = 0;
-  double started_ = 0;
-  double ended_ = 0;
-  std::u16string name_;
+  const int count_;
+  const double readFor_;
+  const bool slow_;
+  std::atomic<int> given_{0};
+  std::atomic<bool> exhausted_{false};
+  double started_ = 0;   // the reader's
+  std::u16string name_;  // the reader's
 };
 
 // What load_watcher saw from its own process.
@@ -927,6 +943,9 @@ struct WatchReport {
   int unanswered = -1;
   int slowestMs = -1;
   long long actedAt = 0;  // performance-counter ticks, shared by the processes of the machine
+  long long answer = -1;  // what the session-end query was answered
+  long long paintedAt = 0;
+  std::vector<long long> rowsWhileLoading;
   std::vector<std::u16string> texts;
 };
 
@@ -995,6 +1014,9 @@ class Watcher {
       if (key == u"unanswered") report.unanswered = static_cast<int>(number());
       if (key == u"slowest") report.slowestMs = static_cast<int>(number());
       if (key == u"acted") report.actedAt = number();
+      if (key == u"answer") report.answer = number();
+      if (key == u"painted") report.paintedAt = number();
+      if (key == u"rows") report.rowsWhileLoading.push_back(number());
       if (key == u"text") report.texts.push_back(value);
     }
     return report;
@@ -1007,14 +1029,151 @@ class Watcher {
   std::optional<test::ChildProcess> process_;
 };
 
+// Posts a drop of `paths` on `window` as a file manager does, without waiting for what it starts.
+void PostDrop(HWND window, const std::vector<std::u16string>& paths) {
+  std::vector<char16_t> names;
+  for (const auto& path : paths) {
+    names.insert(names.end(), path.begin(), path.end());
+    names.push_back(u'\0');
+  }
+  names.push_back(u'\0');
+  HGLOBAL memory =
+      ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + names.size() * 2);
+  auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->fWide = TRUE;
+  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size() * 2);
+  ::GlobalUnlock(memory);
+  ::PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+}
+
+// The program's close question, shown by the system's own message box and answered by another
+// thread as a user answers it: it looks at the list and the label while the box is up, then
+// presses `button`. The box's modal loop keeps the window's messages going.
+class CloseQuestion {
+ public:
+  struct Seen {
+    bool asked = false;
+    std::wstring text;
+    LRESULT rowsWhenAsked = -1;
+    LRESULT rowsLater = -1;
+    std::wstring labelLater;
+  };
+
+  CloseQuestion(const TForm1& form, int button)
+      : thread_([this, list = form.ListBox1.Handle(), label = form.Label1.Handle(), button] {
+          Answer(list, label, button);
+        }) {
+    saved_ = ui::Application->MessageBoxOverride;
+    ui::Application->MessageBoxOverride = nullptr;
+  }
+  ~CloseQuestion() {
+    if (thread_.joinable()) thread_.join();
+    ui::Application->MessageBoxOverride = saved_;
+  }
+  CloseQuestion(const CloseQuestion&) = delete;
+  CloseQuestion& operator=(const CloseQuestion&) = delete;
+
+  // Lets the window handle its messages, the box's time included, until it has been answered.
+  Seen Answered() {
+    test::PumpUntil([this] { return answered_.load(); }, 30000);
+    if (thread_.joinable()) thread_.join();
+    return seen_;
+  }
+
+ private:
+  void Answer(HWND list, HWND label, int button) {
+    const DWORD self = ::GetCurrentProcessId();
+    HWND box = test::WaitFor(
+        [self] { return test::TopWindowOf(self, L"#32770", L"Potwierdź zamknięcie programu"); },
+        20000);
+    if (box != nullptr) {
+      seen_.asked = true;
+      ::EnumChildWindows(
+          box,
+          [](HWND child, LPARAM data) -> BOOL {
+            if (test::ClassOf(child) == L"Static" && !test::TextOf(child).empty())
+              *reinterpret_cast<std::wstring*>(data) = test::TextOf(child);
+            return TRUE;
+          },
+          reinterpret_cast<LPARAM>(&seen_.text));
+      seen_.rowsWhenAsked = RowsOf(list);
+      ::Sleep(400);
+      seen_.rowsLater = RowsOf(list);
+      seen_.labelLater = test::TextOf(label);
+      ::PostMessageW(::GetDlgItem(box, button), BM_CLICK, 0, 0);
+      test::WaitFor([box] { return !::IsWindow(box); }, 10000);
+    }
+    answered_ = true;
+  }
+  static LRESULT RowsOf(HWND list) {
+    DWORD_PTR rows = 0;
+    if (!::SendMessageTimeoutW(list, LB_GETCOUNT, 0, 0, SMTO_NORMAL, 2000, &rows)) return -1;
+    return static_cast<LRESULT>(rows);
+  }
+
+  std::function<int(const std::u16string&, const std::u16string&, UINT)> saved_;
+  Seen seen_;
+  std::atomic<bool> answered_{false};
+  std::thread thread_;
+};
+
+// Ends the test program with a message when the window's thread has stopped answering for good:
+// a deadlock would otherwise hold the run until the test runner gives up on it.
+class HangWatch {
+ public:
+  explicit HangWatch(HWND window)
+      : window_(window),
+        over_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+        thread_([this] { Watch(); }) {}
+  ~HangWatch() {
+    ::SetEvent(over_);
+    thread_.join();
+    ::CloseHandle(over_);
+  }
+  HangWatch(const HangWatch&) = delete;
+  HangWatch& operator=(const HangWatch&) = delete;
+
+ private:
+  static constexpr int kSilentSeconds = 30;
+  void Watch() const {
+    int silent = 0;
+    while (::WaitForSingleObject(over_, 1000) == WAIT_TIMEOUT) {
+      DWORD_PTR result = 0;
+      if (::SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result)) {
+        silent = 0;
+      } else if (++silent == kSilentSeconds) {
+        const testing::TestInfo* running = testing::UnitTest::GetInstance()->current_test_info();
+        std::printf("%s: the window's thread has not answered for %d s; it is stuck for good\n",
+                    running != nullptr ? running->name() : "?", kSilentSeconds);
+        std::fflush(stdout);
+        ::ExitProcess(3);
+      }
+    }
+  }
+
+  const HWND window_;
+  const HANDLE over_;
+  std::thread thread_;
+};
+
 class LongLoadTest : public testing::Test {
  protected:
   void SetUp() override {
     test::ResetForm(form_);
     form_.CheckBox1.SetChecked(false);
     ::SetForegroundWindow(form_.Handle());
+    ::SetFocus(form_.ListBox1.Handle());
+    // The pointer away from the window until a test moves it there.
+    ::SetCursorPos(0, 0);
     test::Pump();
-    ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+    ::SetCursorPos(0, 0);
+  }
+  void TearDown() override {
+    // A Load that a failed test left running ends here, so the next test starts without one.
+    if (form_.Loading()) form_.StopLoad();
+    test::Pump();
+    ::SetCursorPos(0, 0);
   }
 
   // The progress texts among what the watcher read: the path and a growing count.
@@ -1033,7 +1192,7 @@ class LongLoadTest : public testing::Test {
     return counts;
   }
 
-  // Row i is file i of the share, with that file's own label.
+  // The list holds files 0 to rows - 1 of the share, each row with that file's own label.
   void ExpectRowsOfTheShare(int rows) const {
     ASSERT_EQ(form_.ListBox1.Items.Count(), rows);
     ASSERT_EQ(form_.SizeLabels->Count(), rows);
@@ -1049,78 +1208,278 @@ class LongLoadTest : public testing::Test {
       EXPECT_EQ(form_.SizeLabels->Get(1), u"1.01 (KB)");
     }
   }
+  // After a stop: the rows are the share's first files, no more than it gave.
+  void ExpectAPrefixOfTheShare(const SlowShare& share) const {
+    const int rows = form_.ListBox1.Items.Count();
+    EXPECT_GT(rows, 0) << "the rows taken before the stop stay";
+    EXPECT_LE(rows, share.given());
+    ExpectRowsOfTheShare(rows);
+  }
   static std::u16string Separator() {
     wchar_t separator[8]{};
     ::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8);
     return std::u16string(reinterpret_cast<const char16_t*>(separator));
   }
+  bool ShowsProgress() const { return form_.Label1.Caption().starts_with(path_ + u" — wczytano "); }
+  // Lets the window handle its messages for `ms` milliseconds while the Load runs. The window's
+  // queue must empty now and then: a message taken before it empties again holds up the user's
+  // input, the painting and the timers, which the system hands out only after posted messages.
+  static void PumpAWhile(DWORD ms) {
+    const double began = test::Now();
+    test::PumpFor(ms);
+    EXPECT_LT(test::Now() - began, ms / 1000.0 + 1.0)
+        << "the window's queue did not empty for a second while the Load ran";
+  }
+  // The control with the focus takes input: the focus never rests on a disabled button.
+  static void ExpectTheFocusOnAControlThatTakesIt(const char* when) {
+    HWND focus = ::GetFocus();
+    ASSERT_NE(focus, nullptr) << when;
+    EXPECT_TRUE(::IsWindowEnabled(focus)) << when;
+  }
 
   TForm1& form_ = test::Form();
   const std::u16string path_ = u"\\\\serwer\\wolny udział";
+  HangWatch hangWatch_{form_.Handle()};
 };
 
 // Longer than the 5 s after which the system counts a window as hung (and Windows ghosts it).
-TEST_F(LongLoadTest, ALoadOfMoreThanFiveSecondsNeverHangsShowsItsProgressAndEndsAsBefore) {
+TEST_F(LongLoadTest,
+       ALoadOfMoreThanFiveSecondsAnswersAtOnceShowsItsProgressAndPaintsRowsAsTheyCome) {
   auto share = std::make_shared<SlowShare>(1000000, 7.0);
   const std::u16string caption = form_.Caption();
   Watcher watcher(form_, L"none", 0);
   ASSERT_TRUE(watcher.started());
+  const double began = test::Now();
   form_.ListFolder(path_, share, share);
+  EXPECT_TRUE(form_.Loading()) << "ListFolder starts the Load and returns";
+  EXPECT_FALSE(share->exhausted());
   ASSERT_TRUE(test::WaitForLoad(form_));
-  const HCURSOR after = ::GetCursor();
+  const double took = test::Now() - began;
   const WatchReport report = watcher.Finish();
 
-  ASSERT_GE(share->seconds(), 6.5);
+  ASSERT_GE(took, 6.5);
   EXPECT_EQ(report.hung, 0) << "IsHungAppWindow said hung";
   EXPECT_EQ(report.unanswered, 0) << "WM_NULL went unanswered for 2 s";
-  std::printf("  WM_NULL answered within %d ms at most\n", report.slowestMs);
+  EXPECT_LE(report.slowestMs, 100) << "the slowest WM_NULL round trip, in milliseconds";
+  std::printf("  WM_NULL answered within %d ms at most over %.1f s\n", report.slowestMs, took);
+
   const std::vector<std::uint64_t> counts = ProgressCounts(report, path_);
   EXPECT_GE(counts.size(), 3u) << "the progress text changed at least twice";
-  EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
   for (std::size_t i = 1; i < counts.size(); ++i) EXPECT_GT(counts[i], counts[i - 1]);
   ASSERT_FALSE(report.texts.empty());
   EXPECT_EQ(report.texts.back(), path_) << "the label as after any Load";
+
+  // Seen from the other program while the label showed the progress: the list grows, and its
+  // first row is on the screen long before the end.
+  const std::vector<long long>& rows = report.rowsWhileLoading;
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_GT(rows.front(), 0) << "rows are in the list from the first progress on";
+  EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
+  EXPECT_GT(rows.back(), rows.front()) << "the list grew while the Load ran";
+  EXPECT_LT(rows.back(), share->given()) << "and was not whole before the Load ended";
+  EXPECT_NE(report.paintedAt, 0) << "the first row was drawn on the screen while the Load ran";
 
   EXPECT_EQ(form_.Label1.Caption(), path_);
   EXPECT_EQ(form_.Label1.Hint, path_);
   EXPECT_EQ(form_.Caption(), caption);
   EXPECT_EQ(test::Beeps(), 1);
   EXPECT_TRUE(test::MessageBoxes().shown.empty());
+  EXPECT_TRUE(share->exhausted());
   ExpectRowsOfTheShare(share->given());
-  EXPECT_EQ(after, ::LoadCursorW(nullptr, IDC_ARROW)) << "the arrow after it";
 }
 
-TEST_F(LongLoadTest, EscStopsALoadAtOnceKeepingItsRowsAndTheNextLoadListsEverything) {
-  ASSERT_EQ(::GetForegroundWindow(), form_.Handle()) << "Esc counts only in the foreground";
-  constexpr int kFiles = 300000;  // about 20 s to read whole, 16 lookups at a time
-  auto share = std::make_shared<SlowShare>(kFiles, 0);
-  long long returned = 0;
-  WatchReport report;
-  {
-    Watcher watcher(form_, L"escape", 2);
-    ASSERT_TRUE(watcher.started());
+TEST_F(LongLoadTest, TheBackgroundCursorShowsOverTheWholeWindowWhileALoadRunsAndTheOwnOneAfter) {
+  TForm1& f = form_;
+  const HCURSOR appStarting = ::LoadCursorW(nullptr, IDC_APPSTARTING);
+  POINT background{ui::Scale(3, f.Dpi()), ui::Scale(3, f.Dpi())};
+  ::ClientToScreen(f.Handle(), &background);
+  const struct {
+    const char* name;
+    POINT at;
+  } places[] = {
+      {"the list", test::CentreOf(f.ListBox1.Handle())},
+      {"the memo", test::CentreOf(f.Memo1.Handle())},
+      {"the prefix edit", test::CentreOf(f.Edit1.Handle())},
+      {"a check box", test::CentreOf(f.CheckBox3.Handle())},
+      {"the label", test::CentreOf(f.Label1.Handle())},
+      {"the window between its controls", background},
+      {"the disabled \"Do schowka\"", test::CentreOf(f.Button2.Handle())},
+  };
+  // Where the pointer rests as the Load ends, and the cursor it shows there then without a move.
+  const struct {
+    const char* name;
+    HWND control;
+    LPCWSTR after;
+  } ends[] = {{"ends over the list", f.ListBox1.Handle(), IDC_ARROW},
+              {"ends over the prefix edit", f.Edit1.Handle(), IDC_IBEAM}};
+  for (const auto& end : ends) {
+    SCOPED_TRACE(end.name);
+    test::MoveTo(test::CentreOf(end.control));
+    test::PumpFor(100);
+    ASSERT_EQ(::GetCursor(), ::LoadCursorW(nullptr, end.after)) << "before the Load";
+
+    auto share = std::make_shared<SlowShare>(1000000, 3.0);
     form_.ListFolder(path_, share, share);
+    for (const auto& place : places) {
+      test::MoveTo(place.at);
+      PumpAWhile(100);
+      EXPECT_EQ(::GetCursor(), appStarting) << place.name;
+    }
+    test::MoveTo(test::CentreOf(end.control));
+    PumpAWhile(100);
+    EXPECT_EQ(::GetCursor(), appStarting);
+    ASSERT_TRUE(form_.Loading()) << "the cursor was looked at while the Load ran";
     ASSERT_TRUE(test::WaitForLoad(form_));
-    returned = test::Ticks();
-    report = watcher.Finish();
+    EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, end.after)) << "after the Load";
   }
-  ASSERT_NE(report.actedAt, 0) << "the watcher pressed Esc";
-  const double stoppedAfter = test::TicksToMs(returned - report.actedAt);
-  std::printf("  the Load ended %.0f ms after Esc was pressed\n", stoppedAfter);
-  EXPECT_LT(stoppedAfter, 500.0) << "the Load stopped within 0.5 s";
-  EXPECT_EQ(report.hung, 0);
-  EXPECT_EQ(report.unanswered, 0);
-  // The rows taken until then stay, a prefix of the share's files, each with its own label.
-  const int kept = form_.ListBox1.Items.Count();
-  EXPECT_LT(kept, kFiles);
-  EXPECT_LE(kept, share->given());
-  ExpectRowsOfTheShare(kept);
-  EXPECT_EQ(form_.Label1.Caption(), path_);
-  EXPECT_EQ(form_.Label1.Hint, path_);
-  EXPECT_EQ(test::Beeps(), 0) << "no information beep: the listing is not complete";
-  test::Pump();
-  EXPECT_TRUE(test::MessageBoxes().shown.empty()) << "the Esc asks nothing afterwards";
-  EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, IDC_ARROW));
+}
+
+TEST_F(LongLoadTest, ButtonsAndADropDoNothingWhileALoadRunsAndTheFocusNeverRestsOnADisabledOne) {
+  TForm1& f = form_;
+  test::TempFolder dropped;
+  dropped.File(u"upuszczony.txt", 3);
+  int dialogs = 0;
+  form_.BrowseForFolder = [&](BROWSEINFOW&) -> PIDLIST_ABSOLUTE {
+    ++dialogs;
+    return ::ILCreateFromPathW(Wide(dropped.Path()));
+  };
+  struct RealDialogBack {
+    TForm1& form;
+    ~RealDialogBack() {
+      form.BrowseForFolder = [](BROWSEINFOW& info) { return ::SHBrowseForFolderW(&info); };
+    }
+  } realDialogBack{form_};
+  ui::TButton* const buttons[] = {&f.Button1, &f.Button2, &f.Button3};
+
+  // The control with the focus as the Load starts, where the focus is while it runs, and the
+  // control the user clicks into meanwhile, if any: the focus goes back to a button only if not.
+  const struct {
+    const char* name;
+    ui::TWinControl* focused;
+    HWND during;
+    ui::TWinControl* clickedInto;
+    HWND after;
+  } cases[] = {
+      {"\"Wczytaj\" focused", &f.Button1, f.ListBox1.Handle(), nullptr, f.Button1.Handle()},
+      {"\"Do schowka\" focused", &f.Button2, f.ListBox1.Handle(), nullptr, f.Button2.Handle()},
+      {"\"Jako linię\" focused", &f.Button3, f.ListBox1.Handle(), nullptr, f.Button3.Handle()},
+      {"the memo focused", &f.Memo1, f.Memo1.Handle(), nullptr, f.Memo1.Handle()},
+      {"\"Do schowka\" focused, then the suffix edit clicked", &f.Button2, f.ListBox1.Handle(),
+       &f.Edit2, f.Edit2.Handle()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ResetForm(form_);
+    form_.CheckBox1.SetChecked(false);
+    ASSERT_TRUE(test::PutOnClipboard(u"przed wczytaniem", nullptr, 5000));
+    ::SetFocus(c.focused->Handle());
+    test::Pump();
+    ASSERT_EQ(::GetFocus(), c.focused->Handle());
+
+    auto share = std::make_shared<SlowShare>(1000000, 3.0);
+    form_.ListFolder(path_, share, share);
+    EXPECT_EQ(::GetFocus(), c.during);
+    ExpectTheFocusOnAControlThatTakesIt("as the Load starts");
+    for (const ui::TButton* button : buttons) EXPECT_FALSE(button->Enabled()) << "during the Load";
+
+    for (const ui::TButton* button : buttons) {
+      test::ClickAt(test::CentreOf(button->Handle()));
+      PumpAWhile(100);
+      EXPECT_EQ(::GetFocus(), c.during) << "a click on a disabled button";
+      ExpectTheFocusOnAControlThatTakesIt("after a click on a disabled button");
+    }
+    PostDrop(form_.Handle(), {dropped.Path()});
+    PumpAWhile(100);
+    if (c.clickedInto != nullptr) {
+      test::ClickAt(test::CentreOf(c.clickedInto->Handle()));
+      PumpAWhile(100);
+      EXPECT_EQ(::GetFocus(), c.clickedInto->Handle());
+    }
+    ASSERT_TRUE(form_.Loading()) << "the clicks and the drop came while the Load ran";
+    EXPECT_FALSE(form_.Label1.Caption().starts_with(dropped.Path())) << "no Load of the drop";
+    ExpectAPrefixOfTheShare(*share);
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(test::Beeps(), 0);
+
+    ASSERT_TRUE(test::WaitForLoad(form_));
+    test::PumpFor(200);
+    for (const ui::TButton* button : buttons) EXPECT_TRUE(button->Enabled()) << "after the Load";
+    EXPECT_EQ(::GetFocus(), c.after) << "after the Load";
+    ExpectTheFocusOnAControlThatTakesIt("after the Load");
+    EXPECT_EQ(dialogs, 0) << "no folder dialog, then or after";
+    EXPECT_EQ(test::ReadClipboard(5000).text, u"przed wczytaniem") << "the clipboard untouched";
+    EXPECT_EQ(test::Beeps(), 1) << "only the Load's own beep";
+    EXPECT_TRUE(test::MessageBoxes().shown.empty());
+    EXPECT_EQ(form_.Label1.Caption(), path_) << "no second Load, of the dropped folder";
+    ExpectRowsOfTheShare(share->given());
+  }
+}
+
+TEST_F(LongLoadTest, ARowClickedWhileALoadRunsIsCopiedWithItsText) {
+  ASSERT_TRUE(test::PutOnClipboard(u"przed wczytaniem", nullptr, 5000));
+  auto share = std::make_shared<SlowShare>(1000000, 3.0);
+  form_.ListFolder(path_, share, share);
+  ASSERT_TRUE(test::PumpUntil([&] { return form_.ListBox1.Items.Count() >= 20; }, 5000));
+  for (const int row : {3, 1}) {
+    SCOPED_TRACE(testing::Message() << "row " << row);
+    RECT rect{};
+    ASSERT_NE(::SendMessageW(form_.ListBox1.Handle(), LB_GETITEMRECT, static_cast<WPARAM>(row),
+                             reinterpret_cast<LPARAM>(&rect)),
+              LB_ERR);
+    POINT centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    ::ClientToScreen(form_.ListBox1.Handle(), &centre);
+    test::ClickAt(centre);
+    PumpAWhile(150);
+    ASSERT_TRUE(form_.Loading()) << "the click came while the Load ran";
+    EXPECT_EQ(form_.ListBox1.ItemIndex(), row);
+    EXPECT_EQ(test::ReadClipboard(5000).text, SlowShare::Name(row));
+  }
+  ASSERT_TRUE(test::WaitForLoad(form_));
+  EXPECT_EQ(test::ReadClipboard(5000).text, SlowShare::Name(1)) << "the row clicked last stays";
+  EXPECT_EQ(form_.ListBox1.ItemIndex(), 1);
+  EXPECT_EQ(test::Beeps(), 1);
+  ExpectRowsOfTheShare(share->given());
+}
+
+TEST_F(LongLoadTest, EscWhereverTheFocusIsStopsTheLoadWithinHalfASecondKeepingTheRowsSoFar) {
+  ASSERT_EQ(::GetForegroundWindow(), form_.Handle()) << "keys reach the foreground window";
+  TForm1& f = form_;
+  const struct {
+    const char* name;
+    ui::TWinControl* focus;
+  } cases[] = {
+      {"in the memo", &f.Memo1}, {"in the prefix edit", &f.Edit1}, {"in the list", &f.ListBox1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ResetForm(form_);
+    form_.CheckBox1.SetChecked(false);
+    auto share = std::make_shared<SlowShare>(1000000, 20.0);
+    form_.ListFolder(path_, share, share);
+    ::SetFocus(c.focus->Handle());
+    ASSERT_TRUE(test::PumpUntil([&] { return ShowsProgress(); }, 5000))
+        << "the progress shows half a second into the Load";
+    ASSERT_EQ(::GetFocus(), c.focus->Handle());
+
+    const long long pressed = test::Ticks();
+    test::Press(VK_ESCAPE);
+    ASSERT_TRUE(test::PumpUntil([&] { return !form_.Loading(); }, 5000)) << "Esc stopped the Load";
+    const double stoppedAfter = test::TicksToMs(test::Ticks() - pressed);
+    std::printf("  the Load ended %.0f ms after Esc was pressed %s\n", stoppedAfter, c.name);
+    EXPECT_LT(stoppedAfter, 500.0);
+
+    const int kept = form_.ListBox1.Items.Count();
+    test::PumpFor(300);
+    EXPECT_EQ(form_.ListBox1.Items.Count(), kept) << "a stopped Load adds no row";
+    EXPECT_FALSE(share->exhausted()) << "the share was not read to its end";
+    ExpectAPrefixOfTheShare(*share);
+    EXPECT_EQ(form_.Label1.Caption(), path_);
+    EXPECT_EQ(form_.Label1.Hint, path_);
+    EXPECT_EQ(test::Beeps(), 0) << "no information beep: the listing is not complete";
+    EXPECT_TRUE(test::MessageBoxes().shown.empty()) << "Esc asks nothing";
+    EXPECT_EQ(::GetFocus(), c.focus->Handle()) << "the focus stays";
+    EXPECT_EQ(f.Memo1.Caption(), u"") << "the Esc reached no control";
+    EXPECT_EQ(f.Edit1.Caption(), u"");
+  }
 
   auto whole = std::make_shared<SlowShare>(20000, 0, false);
   form_.ListFolder(path_, whole, whole);
@@ -1129,33 +1488,54 @@ TEST_F(LongLoadTest, EscStopsALoadAtOnceKeepingItsRowsAndTheNextLoadListsEveryth
   EXPECT_EQ(test::Beeps(), 1);
 }
 
-// A session-end query or a close sent during a Load asks the close question at once, while the
-// Load goes on; No keeps the program, and the Load lists every row with its label.
-TEST_F(LongLoadTest, ASessionEndOrACloseSentDuringALoadAsksAtOnceAndNoLetsTheLoadEnd) {
+// The close question is the system's own message box here, so its modal loop is the one the
+// Load's messages go through while it asks.
+TEST_F(LongLoadTest, TheCloseQuestionAskedDuringALoadLetsItGoOnAndNoKeepsTheProgramAndTheRows) {
   const struct {
-    const wchar_t* action;
-    std::size_t boxesDuringTheLoad;
-  } cases[] = {{L"endsession", 1}, {L"close", 1}};
+    const char* name;
+    const wchar_t* watcherAction;
+    std::function<void()> ask;
+  } cases[] = {
+      {"Alt+F4", L"none", [] { test::Press(VK_F4, {VK_MENU}); }},
+      // Without a window manager, Wine leaves the caption to the window manager that is not
+      // there: over it WindowFromPoint gives the desktop, and no click reaches the close box.
+      // The close box, Windows' own or the window manager's under Wine, sends this.
+      {"the close box", L"none",
+       [this] { ::PostMessageW(form_.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+      {"the end of the session", L"endsession", [] {}},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << (c.action[0] == L'e' ? "session end" : "close"));
-    test::MessageBoxes() = test::MessageBoxLog{};
-    test::MessageBoxes().answer = IDNO;  // keep the program
-    constexpr int kFiles = 100000;       // about 6 s, 16 lookups at a time
-    auto share = std::make_shared<SlowShare>(kFiles, 0);
-    Watcher watcher(form_, c.action, 2);
+    SCOPED_TRACE(c.name);
+    test::ResetForm(form_);
+    form_.CheckBox1.SetChecked(false);
+    ::SetForegroundWindow(form_.Handle());
+    ::SetFocus(form_.ListBox1.Handle());
+    auto share = std::make_shared<SlowShare>(1000000, 5.0);
+    Watcher watcher(form_, c.watcherAction, 2);
     ASSERT_TRUE(watcher.started());
+    CloseQuestion question(form_, IDNO);
     form_.ListFolder(path_, share, share);
+    ASSERT_TRUE(test::PumpUntil([&] { return ShowsProgress(); }, 5000))
+        << "the progress shows half a second into the Load";
+    c.ask();
+    const CloseQuestion::Seen seen = question.Answered();
+    ASSERT_TRUE(seen.asked) << "the close question came";
+    EXPECT_EQ(seen.text, L"Na pewno chcesz zamknąć program ?");
+    EXPECT_GT(seen.rowsLater, seen.rowsWhenAsked) << "rows kept coming while the box was up";
+    EXPECT_TRUE(seen.labelLater.starts_with(ui::Wide(path_ + u" — wczytano ")))
+        << "the Load went on while the box was up";
+
     ASSERT_TRUE(test::WaitForLoad(form_));
-    EXPECT_EQ(test::MessageBoxes().shown.size(), c.boxesDuringTheLoad);
-    watcher.Finish();
-    test::Pump();
-    EXPECT_EQ(share->given(), kFiles) << "the Load went on";
-    ExpectRowsOfTheShare(kFiles);
-    EXPECT_EQ(test::Beeps(), 1);
-    ASSERT_EQ(test::MessageBoxes().shown.size(), 1u) << "the close box, once";
-    EXPECT_EQ(test::MessageBoxes().shown[0].text, u"Na pewno chcesz zamknąć program ?");
+    const WatchReport report = watcher.Finish();
+    if (c.watcherAction == std::wstring(L"endsession")) {
+      EXPECT_NE(report.actedAt, 0);
+      EXPECT_EQ(report.answer, FALSE) << "No refuses the end of the session";
+    }
     EXPECT_TRUE(::IsWindow(form_.Handle()));
-    test::Beeps() = 0;
+    EXPECT_TRUE(share->exhausted()) << "the Load went on to its end";
+    ExpectRowsOfTheShare(share->given());
+    EXPECT_EQ(test::Beeps(), 1) << "a complete listing";
+    EXPECT_EQ(form_.Label1.Caption(), path_);
   }
 }
 

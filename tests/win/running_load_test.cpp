@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "clock.h"
@@ -171,11 +172,10 @@ struct StuckState {
   std::atomic<bool> freed{false};
 };
 
-// A share that gives `before` files and then stops answering: its next call waits until the test
-// lets it go, and no cancelling ends it, as a server that has gone can leave a call the system
-// cannot end.
-class StuckShare final : public spisator::core::DirectoryEnumeration,
-                         public spisator::core::FileSizeLookup {
+// A share whose folder gives `before` files and then stops answering: its next call waits until
+// the test lets it go, and no cancelling ends it, as a server that has gone can leave a call the
+// system cannot end.
+class StuckShare final : public spisator::core::DirectoryEnumeration {
  public:
   StuckShare(int before, std::shared_ptr<StuckState> state)
       : before_(before), state_(std::move(state)) {}
@@ -202,7 +202,6 @@ class StuckShare final : public spisator::core::DirectoryEnumeration,
   }
   void FindClose() override {}
   void CancelWaits() override { ++state_->cancels; }
-  std::uint64_t QueryFileSize(std::u16string_view) override { return 1024; }
 
  private:
   const int before_;
@@ -235,22 +234,11 @@ double SlowestAnswer(HWND window) {
   return slowest;
 }
 
-// Run in a child process of this binary, where closing the window ends the program as it ends
-// spisator.exe: the program's own window lists a share that stops answering after a few hundred
-// files, is closed (after an Esc, or while the Load runs), and the share is let go at the end.
-// Exits with status 0 when every check held.
-[[noreturn]] void CloseTheWindowOfALoadStuckInAShare(bool escFirst) {
-  // Nothing here may leave the test that waits for this process waiting for ever.
-  std::thread([] {
-    ::Sleep(90000);
-    std::fprintf(stderr, "the child did not end within 90 s\n");
-    ::ExitProcess(3);
-  }).detach();
+// The program's own window lists a share that stops answering after a few hundred files, and is
+// closed (after an Esc, or while the Load runs); the share is let go at the end.
+void CloseTheWindowOfALoadStuckInAShare(bool escFirst) {
   TForm1* form = test::StartMainWindow();
-  if (form == nullptr) {
-    std::fprintf(stderr, "no main window: another instance runs\n");
-    std::exit(2);
-  }
+  ASSERT_NE(form, nullptr) << "no main window: another instance runs";
   form->CheckBox1.SetChecked(false);
   ::SetForegroundWindow(form->Handle());
   ::SetFocus(form->ListBox1.Handle());
@@ -259,8 +247,12 @@ double SlowestAnswer(HWND window) {
 
   const auto state = std::make_shared<StuckState>();
   {
-    auto share = std::make_shared<StuckShare>(kRowsBeforeTheStuckCall, state);
-    form->ListFolder(u"\\\\serwer\\udział, który zniknął", share, share);
+    struct Sizes final : spisator::core::FileSizeLookup {
+      std::uint64_t QueryFileSize(std::u16string_view) override { return 1024; }
+    };
+    form->ListFolder(u"\\\\serwer\\udział, który zniknął",
+                     std::make_shared<StuckShare>(kRowsBeforeTheStuckCall, state),
+                     std::make_shared<Sizes>());
   }
   EXPECT_TRUE(test::PumpUntil(
       [&] { return state->waiting && form->ListBox1.Items.Count() == kRowsBeforeTheStuckCall; },
@@ -293,6 +285,7 @@ double SlowestAnswer(HWND window) {
     EXPECT_EQ(test::MessageBoxes().shown[0].text, ui::FromWide(kCloseQuestion));
   }
   EXPECT_TRUE(state->waiting) << "it closed while the reading still waited";
+  EXPECT_GE(state->cancels, 1) << "the share was asked to end its waits";
   EXPECT_FALSE(state->freed) << "the share stays with the thread inside it";
 
   // The share answers at last: the Load's threads end and free what they hold.
@@ -300,9 +293,31 @@ double SlowestAnswer(HWND window) {
   for (int waited = 0; waited < 10000 && !state->freed; waited += 20) ::Sleep(20);
   EXPECT_TRUE(state->returned);
   EXPECT_TRUE(state->freed) << "the Load's threads ended once the share answered";
+}
 
-  std::fflush(stdout);
-  std::exit(testing::Test::HasFailure() ? 1 : 0);
+// Runs the case above in a child process of this binary, where closing the window ends the
+// program as it ends spisator.exe, and exits with status 0 when every check held. The child of a
+// death test prints nothing: its failures are gathered and written to its standard error, which
+// the test waiting for it shows.
+[[noreturn]] void InAChildCloseTheWindowOfALoadStuckInAShare(bool escFirst) {
+  // Nothing here may leave the test that waits for this process waiting for ever.
+  std::thread([] {
+    ::Sleep(40000);
+    std::fprintf(stderr, "the child did not end within 40 s: the window's thread is stuck\n");
+    ::ExitProcess(3);
+  }).detach();
+  testing::TestPartResultArray failures;
+  {
+    const testing::ScopedFakeTestPartResultReporter gathering(
+        testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
+    CloseTheWindowOfALoadStuckInAShare(escFirst);
+  }
+  for (int i = 0; i < failures.size(); ++i) {
+    const testing::TestPartResult& failure = failures.GetTestPartResult(i);
+    std::fprintf(stderr, "%s:%d: %s\n", failure.file_name() != nullptr ? failure.file_name() : "?",
+                 failure.line_number(), failure.message());
+  }
+  std::exit(failures.size() == 0 ? 0 : 1);
 }
 
 TEST(ALoadStuckInAShare, LeavesTheWindowAnsweringEndsAtOnceWithEscAndLetsTheWindowClose) {
@@ -312,7 +327,8 @@ TEST(ALoadStuckInAShare, LeavesTheWindowAnsweringEndsAtOnceWithEscAndLetsTheWind
   } cases[] = {{"Esc, then the close", true}, {"the close while the Load runs", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EXIT(CloseTheWindowOfALoadStuckInAShare(c.escFirst), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(InAChildCloseTheWindowOfALoadStuckInAShare(c.escFirst), testing::ExitedWithCode(0),
+                "");
   }
 }
 
