@@ -29,9 +29,9 @@ class TForm1::LoadRun final {
   // time. When input or painting waits, or the rows come a few at a time, the next look is
   // kTakeAgainAfter later, so a batch is many rows, not one. (The tick count moves in steps of up
   // to 16 ms on Windows; the slice is timed by the performance counter.)
-  static constexpr std::chrono::milliseconds kTakeFor{4};
+  static constexpr std::chrono::milliseconds kTakeFor{6};
   static constexpr std::size_t kTakeAtOnce = 256;
-  static constexpr UINT kTakeAgainAfter = 10;
+  static constexpr UINT kTakeAgainAfter = 25;
   // When the progress first shows and how often it is refreshed, in milliseconds.
   static constexpr UINT kProgressAfter = 500;
   static constexpr UINT kProgressEvery = 200;
