@@ -50,12 +50,6 @@ struct ControlRow {
 
 TForm1::TForm1(ui::TApplication* owner) : ui::TForm(owner) {
   InitializeComponent();
-
-  RowRect = ui::TRect{0, 0, 0, 0};
-  Prefix.clear();
-  Suffix.clear();
-  ReversedSize.clear();
-  JoinedLine.clear();
   CenterOnScreen(this);
   // Centred by the client size, a large window can reach past the screen's edge or under the
   // taskbar: its whole frame is kept in the work area.
@@ -66,12 +60,9 @@ TForm1::TForm1(ui::TApplication* owner) : ui::TForm(owner) {
   ui::HintWindowClass = ui::HintWindowClassOf<TMyHintWindow>();
 }
 
-TForm1::~TForm1() {
-  ClipboardObj.reset();
-  SizeLabels.reset();
-  // The string fields and then the controls go with the members, JoinedLine first, the
-  // controls after every field; the window itself goes last, with the base form.
-}
+// The running Load goes first, then the fields and the controls; the window goes last, with the
+// base form.
+TForm1::~TForm1() = default;
 
 void TForm1::InitializeComponent() {
   SetCaption(u"Spisator ....");

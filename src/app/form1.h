@@ -48,15 +48,9 @@ class TForm1 final : public ui::TForm {
   // Fields.
   std::unique_ptr<ui::TClipboard> ClipboardObj;
   std::unique_ptr<ui::TStringList> SizeLabels;
-  PIDLIST_ABSOLUTE FolderItem = nullptr;
-  BROWSEINFOW BrowseInfo{};
-  IMalloc* ShellMalloc = nullptr;
-  ui::TRect RowRect{};
-  wchar_t FolderPath[MAX_PATH]{};
+  // The prefix and the suffix of every row, taken from Edit1 and Edit2 as a Load starts.
   std::u16string Prefix;
   std::u16string Suffix;
-  std::u16string ReversedSize;
-  std::u16string JoinedLine;
 
   // Start-up and end.
   void FormCreate(ui::TObject* sender);

@@ -173,23 +173,6 @@ std::vector<std::u16string> TMemoLines::Lines() const {
   return spisator::core::SplitLines(memo_.Caption());
 }
 
-std::u16string TMemoLines::Get(int index) const {
-  const auto lines = Lines();
-  if (index < 0 || static_cast<std::size_t>(index) >= lines.size())
-    throw Exception(u"List index out of bounds");
-  return lines[static_cast<std::size_t>(index)];
-}
-
-void TMemoLines::Add(std::u16string_view text) {
-  auto& memo = const_cast<TWinControl&>(memo_);
-  std::u16string all = memo.Caption();
-  all.append(text);
-  all.append(u"\r\n");
-  memo.SetCaption(all);
-}
-
-void TMemoLines::Clear() { const_cast<TWinControl&>(memo_).SetCaption(u""); }
-
 // --- label -------------------------------------------------------------------------------------
 
 TWinControl::CreateParams TLabel::Params() const {

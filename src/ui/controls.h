@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "ui/font.h"
-#include "ui/strings.h"
 #include "ui/types.h"
 
 namespace ui {
@@ -119,13 +118,12 @@ class TEdit : public TWinControl {
 
 // The lines of a memo as the user sees them: no lines when empty, and an empty line after the
 // last line break does not count.
-class TMemoLines final : public TStrings {
+class TMemoLines final {
  public:
   explicit TMemoLines(const TWinControl& memo) : memo_(memo) {}
-  int Count() const override { return static_cast<int>(Lines().size()); }
-  std::u16string Get(int index) const override;
-  void Add(std::u16string_view text) override;
-  void Clear() override;
+  TMemoLines(const TMemoLines&) = delete;
+  TMemoLines& operator=(const TMemoLines&) = delete;
+  int Count() const { return static_cast<int>(Lines().size()); }
   std::vector<std::u16string> Lines() const;
 
  private:

@@ -10,21 +10,23 @@
 
 #include "ui/canvas.h"
 #include "ui/controls.h"
-#include "ui/strings.h"
 
 namespace ui {
 
 class TListBox;
 
 // The rows of a list box, read and written through the control itself.
-class TListBoxStrings final : public TStrings {
+class TListBoxStrings final {
  public:
   explicit TListBoxStrings(TListBox& list) : list_(list) {}
-  int Count() const override;
-  std::u16string Get(int index) const override;
-  void Add(std::u16string_view text) override;
-  void Clear() override;
-  std::u16string Text() const override;
+  TListBoxStrings(const TListBoxStrings&) = delete;
+  TListBoxStrings& operator=(const TListBoxStrings&) = delete;
+  int Count() const;
+  std::u16string Get(int index) const;
+  void Add(std::u16string_view text);
+  void Clear();
+  // Every row followed by CR LF, the last one included.
+  std::u16string Text() const;
   // Reads row `index` into `buffer` (reused across calls; it keeps the longest row's size) and
   // returns a view of the row in it.
   std::u16string_view Read(int index, std::u16string& buffer) const;
@@ -40,8 +42,6 @@ class TListBox final : public TWinControl {
   TListBox() : Items(*this) {}
   TListBoxStrings Items;
 
-  // Read by nothing in the program, kept as the list's documented row-height property.
-  int ItemHeight() const { return itemHeight_; }
   void SetItemHeight(int height);  // pixels at 96 DPI
   int ItemIndex() const;
   void SetItemIndex(int index);

@@ -38,17 +38,11 @@ void TMyHintWindow::PaintNonClient(HDC dc) {
   ::FrameRect(dc, &r, ::GetSysColorBrush(COLOR_WINDOWFRAME));
 }
 
-// Only passes its arguments on: kept as the documented override of the hint window's slot.
-void TMyHintWindow::ActivateHint(const ui::TRect& rect, const std::u16string& hint) {
-  ui::THintWindow::ActivateHint(rect, hint);
-}
-
-ui::TRect TMyHintWindow::CalcHintRect(int maxWidth, const std::u16string& hint, void* data) {
-  const ui::TRect base = ui::THintWindow::CalcHintRect(maxWidth, hint, data);
-  // Every hint is placed at one provisional size and takes its own size when it paints.
+// Every hint is placed at one provisional size, whatever its text, and takes its own size when it
+// paints.
+ui::TRect TMyHintWindow::CalcHintRect(int, const std::u16string&, void*) {
   const int dpi = ui::WindowDpi(Handle());
-  return ui::TRect{base.Left, base.Top, base.Left + ui::Scale(160, dpi),
-                   base.Top + ui::Scale(30, dpi)};
+  return ui::TRect{0, 0, ui::Scale(160, dpi), ui::Scale(30, dpi)};
 }
 
 void TMyHintWindow::Dispatch(ui::TMessage& message) {

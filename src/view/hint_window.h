@@ -12,7 +12,6 @@ ui::TFont HintTextFont();
 class TMyHintWindow final : public ui::THintWindow {
  public:
   void PaintNonClient(HDC dc) override;
-  void ActivateHint(const ui::TRect& rect, const std::u16string& hint) override;
   ui::TRect CalcHintRect(int maxWidth, const std::u16string& hint, void* data) override;
   void Dispatch(ui::TMessage& message) override;
 

@@ -74,7 +74,6 @@ TEST_F(ExportTest, CopyButtonsOnTableOfLists) {
     ASSERT_TRUE(test::PutOnClipboard(u"wartownik"));
     form_.Button3.Click();
     EXPECT_EQ(Clipboard(), c.joined);
-    EXPECT_EQ(form_.JoinedLine, c.joined);
     EXPECT_EQ(test::Beeps(), 2);
     EXPECT_TRUE(test::MessageBoxes().shown.empty());
   }

@@ -616,9 +616,6 @@ TEST_F(LoadTest, AFolderOfAPathOf260UnitsOrMoreIsListedWithItsWholePath) {
     EXPECT_EQ(form_.Label1.Hint, deep);
     EXPECT_EQ(test::Beeps(), 1);
     EXPECT_TRUE(test::MessageBoxes().shown.empty());
-    // FolderPath holds the path's first 259 units.
-    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(form_.FolderPath)),
-              deep.substr(0, 259));
 
     // Every depth on the way gives its whole path: short ones as the shell gives them, and past
     // 259 units however the shell's own path comes back.
@@ -686,7 +683,6 @@ TEST_F(LoadTest, AFolderOfTheFileSystemWhosePathCannotBeReadIsNamedInOneErrorBox
     EXPECT_EQ(form_.Label1.Caption(), folder_.Path());
     EXPECT_EQ(form_.Prefix, u"") << "the Load did not start";
     EXPECT_EQ(test::Beeps(), 1);
-    EXPECT_EQ(form_.FolderPath[0], L'\0');
     if (c.box.empty()) {
       EXPECT_TRUE(test::MessageBoxes().shown.empty());
       continue;
@@ -757,8 +753,6 @@ TEST_F(LoadTest, ADroppedFolderOfAPathOf260UnitsOrMoreIsListed) {
   Drop(form_.Handle(), {deep});
   EXPECT_EQ(Sorted(), (std::vector<Row>{{u"f.txt", u"9 (B)"}}));
   EXPECT_EQ(form_.Label1.Caption(), deep);
-  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(form_.FolderPath)),
-            deep.substr(0, 259));
   EXPECT_EQ(test::Beeps(), 1);
 }
 

@@ -422,7 +422,6 @@ TEST_F(PaintTest, ARowAddedFromOutsideIsPaintedWithoutABadgeAndRaisesNothing) {
     EXPECT_EQ(bitmap_.Count(kRed, Badge()), 0);
     EXPECT_EQ(bitmap_.Count(::GetSysColor(COLOR_WINDOW), Badge()), 83 * kRow);
   }
-  EXPECT_EQ(form_.ReversedSize, u"");
 
   // On screen too: the list paints both rows, and no box comes from it.
   ::RedrawWindow(form_.ListBox1.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
