@@ -66,10 +66,13 @@ HFONT TWinControl::CurrentFont() const {
 void TWinControl::UpdateBounds(int dpi) {
   if (handle_ == nullptr) return;
   ::SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(CurrentFont()), FALSE);
-  ::SetWindowPos(handle_, nullptr, Scale(Left, dpi), Scale(Top, dpi), Scale(Width, dpi),
-                 Scale(Height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+  const SIZE size = SizeAt(dpi);
+  ::SetWindowPos(handle_, nullptr, Scale(Left, dpi), Scale(Top, dpi), size.cx, size.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
   ::InvalidateRect(handle_, nullptr, TRUE);
 }
+
+SIZE TWinControl::SizeAt(int dpi) { return SIZE{Scale(Width, dpi), Scale(Height, dpi)}; }
 
 void TWinControl::FontChanged() { UpdateBounds(Dpi()); }
 
@@ -196,13 +199,10 @@ void TLabel::AdjustSize() {
   measured_ = SIZE{r.right - r.left, r.bottom - r.top};
 }
 
-void TLabel::UpdateBounds(int dpi) {
-  if (handle_ == nullptr) return;
-  ::SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(CurrentFont()), FALSE);
+// The label takes the size of its caption in its font at the parent's DPI.
+SIZE TLabel::SizeAt(int) {
   AdjustSize();
-  ::SetWindowPos(handle_, nullptr, Scale(Left, dpi), Scale(Top, dpi), measured_.cx, measured_.cy,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-  ::InvalidateRect(handle_, nullptr, TRUE);
+  return measured_;
 }
 
 // A new caption resizes the label to fit it.
@@ -244,13 +244,9 @@ void TComboBox::SetItemIndex(int index) {
   if (handle_ != nullptr) ::SendMessageW(handle_, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
-void TComboBox::UpdateBounds(int dpi) {
-  if (handle_ == nullptr) return;
-  ::SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(CurrentFont()), FALSE);
-  // The window height of a drop-down list includes its list: room for every item.
-  const int listHeight = Scale(Height + 16 * static_cast<int>(Items.size()), dpi);
-  ::SetWindowPos(handle_, nullptr, Scale(Left, dpi), Scale(Top, dpi), Scale(Width, dpi), listHeight,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+// The window height of a drop-down list includes its list: room for every item.
+SIZE TComboBox::SizeAt(int dpi) {
+  return SIZE{Scale(Width, dpi), Scale(Height + 16 * static_cast<int>(Items.size()), dpi)};
 }
 
 }  // namespace ui

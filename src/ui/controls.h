@@ -74,6 +74,8 @@ class TWinControl : public TObject {
   };
   virtual CreateParams Params() const = 0;
   virtual void AfterCreate() {}
+  // The window's size in pixels at `dpi`: the design size scaled, unless the kind sizes itself.
+  virtual SIZE SizeAt(int dpi);
   // Sees every message that reaches the control from outside, before the control does.
   virtual void Observe(UINT, WPARAM, LPARAM) {}
   // The control's own answer to a message that its stock procedure must not handle; nothing for
@@ -147,11 +149,11 @@ class TLabel final : public TWinControl {
   int MeasuredWidth() const { return measured_.cx; }
   int MeasuredHeight() const { return measured_.cy; }
   void AdjustSize();
-  void UpdateBounds(int dpi) override;
   HBRUSH HandleColor(HDC dc) override;
 
  protected:
   CreateParams Params() const override;
+  SIZE SizeAt(int dpi) override;
   void CaptionChanged() override;
 
  private:
@@ -173,11 +175,11 @@ class TComboBox final : public TWinControl {
   std::vector<std::u16string> Items;  // set before the handle is made
   int ItemIndex() const;
   void SetItemIndex(int index);
-  void UpdateBounds(int dpi) override;
 
  protected:
   CreateParams Params() const override;
   void AfterCreate() override;
+  SIZE SizeAt(int dpi) override;
 
  private:
   int itemIndex_ = -1;

@@ -1,7 +1,5 @@
 #include "ui/hint_window.h"
 
-#include <algorithm>
-
 #include "ui/handle.h"
 #include "ui/text_convert.h"
 
@@ -45,15 +43,8 @@ void THintWindow::ActivateHint(const TRect& rect, const std::u16string& hint) {
   RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom + Scale(4, WindowDpi(Handle()))};
   // Keep the whole window on the monitor it would appear on.
   MONITORINFO monitor{sizeof(monitor), {}, {}, 0};
-  if (::GetMonitorInfoW(::MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &monitor)) {
-    const RECT& area = monitor.rcMonitor;
-    const int width = r.right - r.left;
-    const int height = r.bottom - r.top;
-    r.left = std::max(area.left, std::min(r.left, area.right - width));
-    r.top = std::max(area.top, std::min(r.top, area.bottom - height));
-    r.right = r.left + width;
-    r.bottom = r.top + height;
-  }
+  if (::GetMonitorInfoW(::MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &monitor))
+    r = MoveInside(r, monitor.rcMonitor);
   ::SetWindowPos(Handle(), HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top,
                  SWP_NOACTIVATE | SWP_SHOWWINDOW);
   ::InvalidateRect(Handle(), nullptr, TRUE);
@@ -83,11 +74,8 @@ void THintWindow::ReleaseHandle() { ::ShowWindow(Handle(), SW_HIDE); }
 void THintWindow::Dispatch(TMessage& message) {
   switch (message.Msg) {
     case WM_NCPAINT: {
-      HDC dc = ::GetWindowDC(Handle());
-      if (dc != nullptr) {
-        PaintNonClient(dc);
-        ::ReleaseDC(Handle(), dc);
-      }
+      const WindowDc dc(Handle(), DcArea::Whole);
+      if (dc.get() != nullptr) PaintNonClient(dc.get());
       message.Result = 0;
       return;
     }

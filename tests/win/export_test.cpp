@@ -11,6 +11,7 @@
 #include "child_process.h"
 #include "clipboard.h"
 #include "temp_folder.h"
+#include "ui/handle.h"
 #include "ui/text_convert.h"
 
 namespace {
@@ -254,8 +255,8 @@ std::u16string SystemText(DWORD error) {
   const DWORD length = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  const ui::UniqueLocal owner(buffer);
   std::u16string text(reinterpret_cast<const char16_t*>(buffer), length);
-  ::LocalFree(buffer);
   while (!text.empty() && (text.back() <= u' ' || text.back() == u'.')) text.pop_back();
   return text;
 }

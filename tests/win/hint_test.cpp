@@ -41,14 +41,14 @@ ui::UniqueFont TahomaBold12(HDC dc) {
 
 // Width of `text` in Tahoma 12 pt bold as a label measures it (accelerator marks handled).
 int TextWidth(const std::u16string& text, UINT format = 0) {
-  HDC screen = ::GetDC(nullptr);
+  const ui::WindowDc screenOwner(nullptr);
+  HDC screen = screenOwner.get();
   const ui::UniqueFont font = TahomaBold12(screen);
   HGDIOBJ old = ::SelectObject(screen, font.get());
   RECT r{0, 0, 0, 0};
   ::DrawTextW(screen, ui::Wide(text), static_cast<int>(text.size()), &r,
               DT_CALCRECT | DT_EXPANDTABS | format);
   ::SelectObject(screen, old);
-  ::ReleaseDC(nullptr, screen);
   return r.right - r.left;
 }
 
@@ -156,9 +156,9 @@ class HintTest : public testing::Test {
     RECT client{};
     ::GetClientRect(window, &client);
     auto bitmap = std::make_unique<test::Bitmap>(client.right, client.bottom);
-    HDC dc = ::GetDC(window);
+    const ui::WindowDc dcOwner(window);
+    HDC dc = dcOwner.get();
     ::BitBlt(bitmap->Dc(), 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
-    ::ReleaseDC(window, dc);
     return bitmap;
   }
   // The whole hint, its frame included, as it is on screen.
@@ -166,10 +166,10 @@ class HintTest : public testing::Test {
     RECT r{};
     ::GetWindowRect(window, &r);
     auto bitmap = std::make_unique<test::Bitmap>(r.right - r.left, r.bottom - r.top);
-    HDC screen = ::GetDC(nullptr);
+    const ui::WindowDc screenOwner(nullptr);
+    HDC screen = screenOwner.get();
     ::BitBlt(bitmap->Dc(), 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top,
              SRCCOPY);
-    ::ReleaseDC(nullptr, screen);
     return bitmap;
   }
   static RECT TextBounds(HWND window) {

@@ -15,6 +15,7 @@
 #include "resources.h"
 #include "bitmap.h"
 #include "clipboard.h"
+#include "ui/handle.h"
 #include "ui/text_convert.h"
 
 namespace {
@@ -48,9 +49,9 @@ class PaintTest : public testing::Test {
 
 // The texts that painting row `index` hands to ExtTextOutW, as an enhanced metafile records them.
 std::vector<std::u16string> TextRuns(TForm1& form, int index) {
-  HDC screen = ::GetDC(nullptr);
+  const ui::WindowDc screenOwner(nullptr);
+  HDC screen = screenOwner.get();
   HDC recorder = ::CreateEnhMetaFileW(screen, nullptr, nullptr, nullptr);
-  ::ReleaseDC(nullptr, screen);
   form.ListBox1.PaintItem(recorder, index, ui::TRect{0, 0, kWidth, kRow}, 0);
   HENHMETAFILE file = ::CloseEnhMetaFile(recorder);
   std::vector<std::u16string> runs;
@@ -342,9 +343,9 @@ TEST_F(PaintTest, HighContrastColoursTheWholeWindowAndASwitchRepaintsIt) {
     RECT r{};
     ::GetWindowRect(control != nullptr ? control->Handle() : form_.Handle(), &r);
     auto shot = std::make_unique<test::Bitmap>(r.right - r.left, r.bottom - r.top);
-    HDC screen = ::GetDC(nullptr);
+    const ui::WindowDc screenOwner(nullptr);
+    HDC screen = screenOwner.get();
     ::BitBlt(shot->Dc(), 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
-    ::ReleaseDC(nullptr, screen);
     return shot;
   };
   const auto hintBackground = [&] {
@@ -355,9 +356,9 @@ TEST_F(PaintTest, HighContrastColoursTheWholeWindowAndASwitchRepaintsIt) {
     if (hint != nullptr && ::IsWindowVisible(hint->Handle())) {
       RECT r{};
       ::GetWindowRect(hint->Handle(), &r);
-      HDC screen = ::GetDC(nullptr);
+      const ui::WindowDc screenOwner(nullptr);
+      HDC screen = screenOwner.get();
       colour = ::GetPixel(screen, r.left + 3, r.bottom - 3);
-      ::ReleaseDC(nullptr, screen);
     }
     ui::Application->Hints().Hide();
     return colour;
