@@ -1,10 +1,13 @@
 #include "app/form1.h"
 
+#include <shlobj.h>
+
 #include <span>
 #include <string_view>
 
+#include "listing/folder_item.h"
 #include "listing/load_run.h"
-#include "view/hint_window.h"
+#include "view/my_hint_window.h"
 
 TForm1* Form1 = nullptr;
 
@@ -48,7 +51,10 @@ struct ControlRow {
 
 }  // namespace
 
-TForm1::TForm1(ui::TApplication* owner) : ui::TForm(owner) {
+TForm1::TForm1(ui::TApplication* owner)
+    : ui::TForm(owner),
+      BrowseForFolder([](BROWSEINFOW& info) { return ::SHBrowseForFolderW(&info); }),
+      ChosenFolderPath(&FolderItemPath) {
   InitializeComponent();
   CenterOnScreen(this);
   // Centred by the client size, a large window can reach past the screen's edge or under the

@@ -1,12 +1,17 @@
 // The Load command: choose a folder in the shell's dialog and list it.
+#include "listing/load.h"
+
+#include <shlobj.h>
+
 #include "app/form1.h"
+#include "listing/folder_item.h"
 #include "listing/load_run.h"
 #include "core/long_path.h"
 #include "ui/handle.h"
 #include "ui/system_error.h"
 #include "ui/text_convert.h"
 
-std::u16string TForm1::FolderReadErrorText(const std::u16string& path, std::uint32_t error) {
+std::u16string FolderReadErrorText(const std::u16string& path, std::uint32_t error) {
   return u"Nie można odczytać katalogu „" + path + u"”: " +
          ui::SystemErrorText(error, u"błąd systemu") + u'.';
 }

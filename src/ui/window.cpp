@@ -96,6 +96,13 @@ RECT MoveInside(const RECT& frame, const RECT& area) {
   return RECT{left, top, left + width, top + height};
 }
 
+bool SystemHighContrast() {
+  HIGHCONTRASTW setting{};
+  setting.cbSize = sizeof(setting);
+  return ::SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(setting), &setting, 0) &&
+         (setting.dwFlags & HCF_HIGHCONTRASTON) != 0;
+}
+
 int WindowDpi(HWND window) {
   if (window != nullptr) {
     const UINT dpi = ::GetDpiForWindow(window);

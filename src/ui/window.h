@@ -44,6 +44,9 @@ std::u16string WindowText(HWND window);
 // than the area, it starts at the area's start.
 RECT MoveInside(const RECT& frame, const RECT& area);
 
+// Whether a high-contrast theme is on (SPI_GETHIGHCONTRAST).
+bool SystemHighContrast();
+
 // The DPI of a window, or of the system before the window exists.
 int WindowDpi(HWND window);
 inline int Scale(int value, int dpi) { return MulDiv(value, dpi, kDesignDpi); }

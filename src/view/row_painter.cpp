@@ -44,13 +44,6 @@ std::u16string_view SizeLabelOf(const ui::TStringList& labels, int index) {
 
 }  // namespace
 
-bool TForm1::SystemHighContrast() {
-  HIGHCONTRASTW setting{};
-  setting.cbSize = sizeof(setting);
-  return ::SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(setting), &setting, 0) &&
-         (setting.dwFlags & HCF_HIGHCONTRASTON) != 0;
-}
-
 void TForm1::ListBox1DrawItem(ui::TWinControl*, int index, const ui::TRect& rect, unsigned state) {
   ui::TCanvas& canvas = *ListBox1.Canvas();
   const int dpi = canvas.Dpi();

@@ -1,5 +1,6 @@
 // The three ways rows reach the clipboard, compared code unit by code unit.
 #include <windows.h>
+#include <shlobj.h>
 
 #include <optional>
 #include <string>

@@ -1,6 +1,7 @@
 // The main window as it starts: the control table, the form's settings, the tab order, the
 // keyboard, and the close query.
 #include <windows.h>
+#include <shlobj.h>
 #include <oleacc.h>
 
 #include <string>

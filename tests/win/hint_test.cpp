@@ -22,7 +22,7 @@
 #include "temp_folder.h"
 #include "ui/handle.h"
 #include "ui/hint_controller.h"
-#include "view/hint_window.h"
+#include "view/my_hint_window.h"
 #include "ui/text_convert.h"
 
 namespace {

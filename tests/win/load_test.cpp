@@ -18,8 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/progress_text.h"
 #include "core/size_label.h"
 #include "core/text.h"
+#include "listing/file_size.h"
+#include "listing/folder_item.h"
+#include "listing/load.h"
 #include "support/app_fixture.h"
 #include "child_process.h"
 #include "clipboard.h"
@@ -71,7 +75,7 @@ class LoadTest : public testing::Test {
   }
   void TearDown() override {
     form_.BrowseForFolder = [](BROWSEINFOW& info) { return ::SHBrowseForFolderW(&info); };
-    form_.ChosenFolderPath = &TForm1::FolderItemPath;
+    form_.ChosenFolderPath = &FolderItemPath;
   }
 
   // Picks `path` in the dialog and clicks "Wczytaj"; an empty path cancels the dialog.
@@ -286,8 +290,7 @@ TEST_F(LoadTest, ALinkIsSizedThroughItsTargetAndEveryOtherReparsePointByItsOwnAt
       {"not found", folder_ / u"nothing.bin", attributes(0, 0), ERROR_FILE_NOT_FOUND, 0, 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(TForm1::SizeFromAttributes(test::Long(c.path), c.data, c.error, c.tag), c.size)
-        << c.name;
+    EXPECT_EQ(SizeFromAttributes(test::Long(c.path), c.data, c.error, c.tag), c.size) << c.name;
   }
   // Where the system can make a link, the whole lookup goes that way.
   if (!test::RunningUnderWine() &&
@@ -511,9 +514,9 @@ TEST_F(LoadTest, AFolderThatCannotBeReadShowsOneErrorBoxWithItsPathInsteadOfTheB
 
 TEST_F(LoadTest, TheErrorTextEndsInOneFullStopWhateverTheSystemsTextEndsIn) {
   // Error texts of the system end in ".\r\n"; a code without a text still names the folder.
-  EXPECT_EQ(TForm1::FolderReadErrorText(u"C:\\x", ERROR_ACCESS_DENIED),
+  EXPECT_EQ(FolderReadErrorText(u"C:\\x", ERROR_ACCESS_DENIED),
             u"Nie można odczytać katalogu „C:\\x”: " + SystemText(ERROR_ACCESS_DENIED));
-  const std::u16string unknown = TForm1::FolderReadErrorText(u"C:\\x", 0x2000DEAD);
+  const std::u16string unknown = FolderReadErrorText(u"C:\\x", 0x2000DEAD);
   EXPECT_TRUE(unknown.starts_with(u"Nie można odczytać katalogu „C:\\x”: ")) << Utf8(unknown);
   EXPECT_TRUE(unknown.ends_with(u".") && !unknown.ends_with(u"..")) << Utf8(unknown);
   EXPECT_GT(unknown.size(), std::u16string(u"Nie można odczytać katalogu „C:\\x”: .").size());
@@ -625,7 +628,7 @@ TEST_F(LoadTest, AFolderOfAPathOf260UnitsOrMoreIsListedWithItsWholePath) {
       const std::vector<std::u16string> upTo(c.levels.begin(), c.levels.begin() + depth);
       PIDLIST_ABSOLUTE item = DeepItem(folder_ / c.base, folder_ / u"staging", upTo);
       ASSERT_NE(item, nullptr) << depth;
-      EXPECT_EQ(TForm1::FolderItemPath(item), expected)
+      EXPECT_EQ(FolderItemPath(item), expected)
           << "depth " << depth << ", " << expected.size() << " units";
       ::ILFree(item);
     }
@@ -796,28 +799,6 @@ TEST_F(LoadTest, ALongPreviousListingGoesASliceAtATimeAndOnlyTheNewRowsStay) {
   EXPECT_EQ(test::Beeps(), 1);
 }
 
-TEST(LoadProgressText, PathCountInPolishGroupsAndTheWordsForm) {
-  const struct {
-    std::uint64_t count;
-    std::u16string text;
-  } cases[] = {
-      {0, u"C:\\x — wczytano 0 pozycji…"},
-      {1, u"C:\\x — wczytano 1 pozycję…"},
-      {2, u"C:\\x — wczytano 2 pozycje…"},
-      {4, u"C:\\x — wczytano 4 pozycje…"},
-      {5, u"C:\\x — wczytano 5 pozycji…"},
-      {12, u"C:\\x — wczytano 12 pozycji…"},
-      {14, u"C:\\x — wczytano 14 pozycji…"},
-      {22, u"C:\\x — wczytano 22 pozycje…"},
-      {1234, u"C:\\x — wczytano 1234 pozycje…"},
-      {12345, u"C:\\x — wczytano 12\u00A0345 pozycji…"},
-      {1000000, u"C:\\x — wczytano 1\u00A0000\u00A0000 pozycji…"},
-      {1000002, u"C:\\x — wczytano 1\u00A0000\u00A0002 pozycje…"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(TForm1::LoadProgressText(u"C:\\x", c.count), c.text) << c.count;
-}
-
 // --- a long Load, watched from another program
 // ----------------------------------------------------
 
@@ -972,7 +953,7 @@ class LongLoadTest : public testing::Test {
       for (char16_t c : text.substr(start.size()))
         if (c >= u'0' && c <= u'9') digits.push_back(static_cast<char>(c));
       counts.push_back(std::stoull(digits));
-      EXPECT_EQ(text, TForm1::LoadProgressText(path, counts.back()));
+      EXPECT_EQ(text, spisator::core::LoadProgressText(path, counts.back()));
     }
     return counts;
   }

@@ -1,4 +1,4 @@
-#include "view/hint_window.h"
+#include "view/my_hint_window.h"
 
 #include "app/form1.h"
 #include "ui/handle.h"
