@@ -90,12 +90,14 @@ LRESULT TWinControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam) const {
   return ::CallWindowProcW(originalProc_, handle_, msg, wParam, lParam);
 }
 
-void TWinControl::Click() {
+void TWinControl::DoClick() {
   if (OnClick) OnClick(this);
 }
 
+void TWinControl::Click() { DoClick(); }
+
 void TWinControl::HandleCommand(WORD notification) {
-  if (notification == BN_CLICKED) Click();
+  if (notification == BN_CLICKED) DoClick();
 }
 
 HBRUSH TWinControl::HandleColor(HDC dc) {
@@ -141,6 +143,8 @@ LRESULT CALLBACK TWinControl::ControlProc(HWND window, UINT msg, WPARAM wParam, 
 // --- kinds -------------------------------------------------------------------------------------
 
 TWinControl::CreateParams TButton::Params() const { return {WC_BUTTONW, BS_PUSHBUTTON, 0}; }
+
+void TButton::Click() { ::SendMessageW(handle_, BM_CLICK, 0, 0); }
 
 TWinControl::CreateParams TCheckBox::Params() const { return {WC_BUTTONW, BS_AUTOCHECKBOX, 0}; }
 

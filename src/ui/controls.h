@@ -53,7 +53,8 @@ class TWinControl : public TObject {
   void CreateHandle(TForm& parent, int id);
   // Moves the window to its design rectangle at the parent's current DPI and sets its font.
   virtual void UpdateBounds(int dpi);
-  void Click();
+  // Clicks the control: raises OnClick; a button is clicked as the user would click it.
+  virtual void Click();
   // Hands a message straight to the control's own window procedure, as SendMessage to a window
   // of this thread would, without the dispatch around it.
   LRESULT Perform(UINT msg, WPARAM wParam, LPARAM lParam) const;
@@ -82,6 +83,8 @@ class TWinControl : public TObject {
   // every other message, which the stock procedure then gets.
   virtual std::optional<LRESULT> Answer(UINT, WPARAM, LPARAM) { return std::nullopt; }
   virtual void CaptionChanged() {}
+  // Raises OnClick, for the control's own notification of a click.
+  void DoClick();
   HFONT CurrentFont() const;
   int Dpi() const;
 
@@ -96,6 +99,11 @@ class TWinControl : public TObject {
 };
 
 class TButton final : public TWinControl {
+ public:
+  // Sends BM_CLICK, as a click of the mouse: the button's BN_CLICKED comes back through the form's
+  // WM_COMMAND and raises OnClick; a disabled button does nothing.
+  void Click() override;
+
  protected:
   CreateParams Params() const override;
 };

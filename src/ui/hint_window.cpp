@@ -57,7 +57,7 @@ void THintWindow::PaintNonClient(HDC dc) {
   ::DrawEdge(dc, &r, BDR_RAISEDOUTER, BF_RECT | BF_MONO);
 }
 
-void THintWindow::Paint(HDC dc, const RECT&) {
+void THintWindow::PaintContent(HDC dc) {
   RECT r{};
   ::GetClientRect(Handle(), &r);
   ::InflateRect(&r, -2, -1);
@@ -71,6 +71,29 @@ void THintWindow::Paint(HDC dc, const RECT&) {
 
 void THintWindow::ReleaseHandle() { ::ShowWindow(Handle(), SW_HIDE); }
 
+void THintWindow::EraseBackground(HDC dc) {
+  RECT r{};
+  ::GetClientRect(Handle(), &r);
+  UniqueBrush brush(::CreateSolidBrush(color_));
+  ::FillRect(dc, &r, brush.get());
+}
+
+void THintWindow::Print(HDC dc, LPARAM flags) {
+  if ((flags & PRF_CHECKVISIBLE) && !::IsWindowVisible(Handle())) return;
+  const SavedDc saved(dc);
+  if (flags & PRF_NONCLIENT) {
+    PaintNonClient(dc);
+    // The client area lies inside the frame.
+    RECT window{};
+    ::GetWindowRect(Handle(), &window);
+    POINT client{0, 0};
+    ::ClientToScreen(Handle(), &client);
+    ::OffsetViewportOrgEx(dc, client.x - window.left, client.y - window.top, nullptr);
+  }
+  if (flags & PRF_ERASEBKGND) EraseBackground(dc);
+  if (flags & PRF_CLIENT) PaintContent(dc);
+}
+
 void THintWindow::Dispatch(TMessage& message) {
   switch (message.Msg) {
     case WM_NCPAINT: {
@@ -79,20 +102,21 @@ void THintWindow::Dispatch(TMessage& message) {
       message.Result = 0;
       return;
     }
-    case WM_ERASEBKGND: {
-      RECT r{};
-      ::GetClientRect(Handle(), &r);
-      UniqueBrush brush(::CreateSolidBrush(color_));
-      ::FillRect(reinterpret_cast<HDC>(message.WParam), &r, brush.get());
+    case WM_ERASEBKGND:
+      EraseBackground(reinterpret_cast<HDC>(message.WParam));
       message.Result = 1;
       return;
-    }
     case WM_PAINT: {
-      PaintDc paint(Handle());
-      Paint(paint.get(), paint.UpdateRect());
+      const PaintDc paint(Handle());
+      PaintContent(paint.get());
       message.Result = 0;
       return;
     }
+    case WM_PRINT:
+    case WM_PRINTCLIENT:
+      Print(reinterpret_cast<HDC>(message.WParam), message.LParam);
+      message.Result = 0;
+      return;
     case WM_NCHITTEST:
       message.Result = HTTRANSPARENT;
       return;

@@ -175,7 +175,7 @@ void TListBox::Reserve(int count, std::size_t bytes) {
 }
 
 void TListBox::HandleCommand(WORD notification) {
-  if (notification == LBN_SELCHANGE) Click();
+  if (notification == LBN_SELCHANGE) DoClick();
 }
 
 void TListBox::PaintItem(HDC dc, int index, const TRect& rect, unsigned state) {

@@ -45,17 +45,7 @@ ui::TRect TMyHintWindow::CalcHintRect(int, const std::u16string&, void*) {
   return ui::TRect{0, 0, ui::Scale(160, dpi), ui::Scale(30, dpi)};
 }
 
-void TMyHintWindow::Dispatch(ui::TMessage& message) {
-  if (message.Msg == WM_PAINT) {
-    PaintHint(message);
-    return;
-  }
-  ui::THintWindow::Dispatch(message);
-}
-
-void TMyHintWindow::PaintHint(ui::TMessage&) {
-  ui::PaintDc paint(Handle());
-  HDC dc = paint.get();
+void TMyHintWindow::PaintContent(HDC dc) {
   const int dpi = ui::WindowDpi(Handle());
   // The text is laid out from the whole client area, whatever part is being painted: the strip
   // that a hint gains when it grows must not get the text again from its own left edge.

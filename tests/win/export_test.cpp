@@ -134,7 +134,7 @@ TEST_F(ExportTest, RowsAddedFromOutsideAreReadWhole) {
 }
 
 TEST_F(ExportTest, SelectingInAnEmptyListCopiesNothing) {
-  form_.ListBox1Click(nullptr);
+  test::SelectRow(form_, -1);
   ClickRow(0);
   EXPECT_EQ(Clipboard(), u"before");
   EXPECT_TRUE(test::MessageBoxes().shown.empty());
@@ -234,19 +234,10 @@ struct CopyAction {
   int beeps;
 };
 
-void ClickButton(const ui::TWinControl& button) { ::SendMessageW(button.Handle(), BM_CLICK, 0, 0); }
-
 const CopyAction kCopyActions[] = {
-    {"selecting a row",
-     [](TForm1& form) {
-       ::SendMessageW(form.ListBox1.Handle(), LB_SETCURSEL, 1, 0);
-       ::SendMessageW(form.Handle(), WM_COMMAND,
-                      MAKEWPARAM(::GetDlgCtrlID(form.ListBox1.Handle()), LBN_SELCHANGE),
-                      reinterpret_cast<LPARAM>(form.ListBox1.Handle()));
-     },
-     u"b", 0},
-    {"Do schowka", [](TForm1& form) { ClickButton(form.Button2); }, u"a\r\nb\r\n", 1},
-    {"Jako linię", [](TForm1& form) { ClickButton(form.Button3); }, u"a; b", 1},
+    {"selecting a row", [](TForm1& form) { test::SelectRow(form, 1); }, u"b", 0},
+    {"Do schowka", [](TForm1& form) { form.Button2.Click(); }, u"a\r\nb\r\n", 1},
+    {"Jako linię", [](TForm1& form) { form.Button3.Click(); }, u"a; b", 1},
 };
 
 // The system's description of `error` as the clipboard error gives it: no line break or full stop

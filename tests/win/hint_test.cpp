@@ -151,25 +151,24 @@ class HintTest : public testing::Test {
     ::GetWindowRect(window, &r);
     return SIZE{r.right - r.left, r.bottom - r.top};
   }
-  // The hint's client area as it is on screen.
+  // The hint's client area as it paints, rendered into a bitmap through its own painting.
   static std::unique_ptr<test::Bitmap> Capture(HWND window) {
     RECT client{};
     ::GetClientRect(window, &client);
     auto bitmap = std::make_unique<test::Bitmap>(client.right, client.bottom);
-    const ui::WindowDc dcOwner(window);
-    HDC dc = dcOwner.get();
-    ::BitBlt(bitmap->Dc(), 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+    bitmap->Fill(RGB(1, 2, 3));
+    ::SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(bitmap->Dc()),
+                   PRF_CLIENT | PRF_ERASEBKGND);
     return bitmap;
   }
-  // The whole hint, its frame included, as it is on screen.
+  // The whole hint, its frame included, rendered the same way.
   static std::unique_ptr<test::Bitmap> CaptureWindow(HWND window) {
     RECT r{};
     ::GetWindowRect(window, &r);
     auto bitmap = std::make_unique<test::Bitmap>(r.right - r.left, r.bottom - r.top);
-    const ui::WindowDc screenOwner(nullptr);
-    HDC screen = screenOwner.get();
-    ::BitBlt(bitmap->Dc(), 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top,
-             SRCCOPY);
+    bitmap->Fill(RGB(1, 2, 3));
+    ::SendMessageW(window, WM_PRINT, reinterpret_cast<WPARAM>(bitmap->Dc()),
+                   PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
     return bitmap;
   }
   static RECT TextBounds(HWND window) {

@@ -788,8 +788,7 @@ TEST_F(LoadTest, ALongPreviousListingGoesASliceAtATimeAndOnlyTheNewRowsStay) {
     if (rows > 0 && rows < kOldRows && seenBetween == -1 &&
         list.Items.Get(0).starts_with(u"stary wiersz")) {
       seenBetween = rows;
-      list.SetItemIndex(0);
-      form_.ListBox1Click(nullptr);
+      test::SelectRow(form_, 0);
     }
   }
   ASSERT_TRUE(test::WaitForLoad(form_));

@@ -354,11 +354,14 @@ TEST_F(PaintTest, HighContrastColoursTheWholeWindowAndASwitchRepaintsIt) {
     ui::THintWindow* hint = ui::Application->Hints().Window();
     COLORREF colour = CLR_INVALID;
     if (hint != nullptr && ::IsWindowVisible(hint->Handle())) {
+      // Rendered through the hint's own painting, its frame included.
       RECT r{};
       ::GetWindowRect(hint->Handle(), &r);
-      const ui::WindowDc screenOwner(nullptr);
-      HDC screen = screenOwner.get();
-      colour = ::GetPixel(screen, r.left + 3, r.bottom - 3);
+      test::Bitmap rendered(r.right - r.left, r.bottom - r.top);
+      rendered.Fill(RGB(1, 2, 3));
+      ::SendMessageW(hint->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(rendered.Dc()),
+                     PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
+      colour = rendered.At(3, rendered.Height() - 3);
     }
     ui::Application->Hints().Hide();
     return colour;
@@ -460,8 +463,7 @@ TEST_F(PaintTest, ARowOf64000CharactersPaintsItsVisibleStart) {
   EXPECT_EQ(runs[1], u"1.00 (KB)");
 
   // The clipboard still gets the whole row.
-  form_.ListBox1.SetItemIndex(0);
-  form_.ListBox1Click(nullptr);
+  test::SelectRow(form_, 0);
   EXPECT_EQ(test::ReadClipboard().text, row);
 }
 
