@@ -181,7 +181,6 @@ void TForm1::InitializeComponent() {
     control.Width = row.bounds.width;
     control.Height = row.bounds.height;
     control.TabOrder = row.tabOrder;
-    control.SetCaption(row.text);
     control.Hint = std::u16string(row.hint);
     // The label shows its hint by its own setting; it has no hint text until a folder is listed.
     control.ShowHint = !row.hint.empty() || row.control == &Label1;
@@ -190,13 +189,15 @@ void TForm1::InitializeComponent() {
     if (const MouseMoveHandler handler = row.onMouseMove)
       control.OnMouseMove = [this, handler](ui::TObject* sender, ui::TShiftState shift, int x,
                                             int y) { (this->*handler)(sender, shift, x, y); };
-    if (auto* box = dynamic_cast<ui::TCheckBox*>(row.control)) box->SetChecked(row.checked);
     if (auto* bevel = dynamic_cast<ui::TBevel*>(row.control)) bevel->Shape = row.shape;
+    InsertControl(control);
+    // What the control itself holds is set on it as soon as it exists.
+    control.SetCaption(row.text);
+    if (auto* box = dynamic_cast<ui::TCheckBox*>(row.control)) box->SetChecked(row.checked);
     if (auto* combo = dynamic_cast<ui::TComboBox*>(row.control)) {
-      combo->Items.assign(row.items.begin(), row.items.end());
+      combo->AddItems(row.items);
       combo->SetItemIndex(row.items.empty() ? -1 : 0);
     }
-    InsertControl(control);
     // Without the system's service the program runs as before: the result is not needed.
     ui::AccessibleAnnotation& accessibility = Owner()->Accessibility();
     if (!row.accessibleName.empty())

@@ -1,11 +1,14 @@
 // The control kinds of a form, each a real Win32 control (BUTTON, EDIT, LISTBOX, COMBOBOX, STATIC)
 // with its window procedure hooked, so keyboard, screen readers and automation see stock controls.
-// Properties may be set before the handle exists; the form creates the handles from its table.
+// The design properties (bounds, tab order, hint, font) may be set before the handle exists; what
+// the control itself holds (caption, check state, items, selection) lives only in the control: it
+// is read from it and written to it, once the form has made the handle from its table.
 #pragma once
 
 #include <windows.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +38,7 @@ class TWinControl : public TObject {
   bool Visible = true;  // as the handle is made
   std::u16string Hint;
 
+  // The control's text, read from and written to the control itself.
   std::u16string Caption() const;
   void SetCaption(std::u16string_view text);
   // Whether the control takes input, read from and written to the control itself.
@@ -88,7 +92,6 @@ class TWinControl : public TObject {
   HFONT CurrentFont() const;
   int Dpi() const;
 
-  std::u16string caption_;
   HWND handle_ = nullptr;
   TForm* parent_ = nullptr;
 
@@ -110,15 +113,12 @@ class TButton final : public TWinControl {
 
 class TCheckBox final : public TWinControl {
  public:
+  // The check state, read from and written to the control itself.
   bool Checked() const;
   void SetChecked(bool checked);
 
  protected:
   CreateParams Params() const override;
-  void AfterCreate() override;
-
- private:
-  bool checked_ = false;
 };
 
 class TEdit : public TWinControl {
@@ -153,10 +153,10 @@ class TMemo final : public TEdit {
 
 class TLabel final : public TWinControl {
  public:
-  // The label's width and height follow its caption in its font, like a sizing label.
-  int MeasuredWidth() const { return measured_.cx; }
-  int MeasuredHeight() const { return measured_.cy; }
-  void AdjustSize();
+  // The label's width and height follow its caption in its font, like a sizing label: the size
+  // its caption measures now.
+  int MeasuredWidth() const { return Measured().cx; }
+  int MeasuredHeight() const { return Measured().cy; }
   HBRUSH HandleColor(HDC dc) override;
 
  protected:
@@ -165,7 +165,7 @@ class TLabel final : public TWinControl {
   void CaptionChanged() override;
 
  private:
-  SIZE measured_{};
+  SIZE Measured() const;
 };
 
 enum class TBevelShape { HorizontalLine, VerticalLine };
@@ -180,17 +180,16 @@ class TBevel final : public TWinControl {
 
 class TComboBox final : public TWinControl {
  public:
-  std::vector<std::u16string> Items;  // set before the handle is made
+  // Appends the items to the control's list; the drop-down grows to hold them all.
+  void AddItems(std::span<const std::u16string_view> items);
+  int ItemCount() const;
+  // The chosen item, read from and written to the control itself; -1: none.
   int ItemIndex() const;
   void SetItemIndex(int index);
 
  protected:
   CreateParams Params() const override;
-  void AfterCreate() override;
   SIZE SizeAt(int dpi) override;
-
- private:
-  int itemIndex_ = -1;
 };
 
 }  // namespace ui
