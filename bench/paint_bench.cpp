@@ -22,6 +22,7 @@
 #include "bitmap.h"
 #include "clock.h"
 #include "generated_folder.h"
+#include "listing/file_system.h"
 #include "core/highlight.h"
 #include "core/size_label.h"
 #include "ui/handle.h"
@@ -140,7 +141,7 @@ int main(int argc, char** argv) {
   form->ListBox1.Items.Clear();
   form->SizeLabels->Clear();
   Plain plain;
-  const std::u16string separator = TForm1::UserDecimalSeparator();
+  const std::u16string separator = UserDecimalSeparator();
   for (int i = 0; i < kRows; ++i) {
     const auto index = static_cast<std::size_t>(i);
     const std::u16string line = bench::GeneratedName(index);

@@ -12,6 +12,7 @@
 #include "core/size_label.h"
 #include "folder_maker.h"
 #include "generated_folder.h"
+#include "listing/file_system.h"
 #include "ui/handle.h"
 
 namespace bench {
@@ -125,7 +126,7 @@ int FileNumber(std::u16string_view row) {
 std::string CheckGenerated(TForm1& form, const TimedLoad& load, std::size_t count) {
   std::string wrong = CheckEnd(load, static_cast<int>(count));
   if (!wrong.empty()) return wrong;
-  const std::u16string separator = TForm1::UserDecimalSeparator();
+  const std::u16string separator = UserDecimalSeparator();
   std::u16string buffer;
   for (std::size_t i = 0; i < count; ++i) {
     const int row = static_cast<int>(i);
@@ -140,7 +141,7 @@ std::string CheckGenerated(TForm1& form, const TimedLoad& load, std::size_t coun
 std::string CheckFolder(TForm1& form, const TimedLoad& load, int files) {
   std::string wrong = CheckEnd(load, files);
   if (!wrong.empty()) return wrong;
-  const std::u16string separator = TForm1::UserDecimalSeparator();
+  const std::u16string separator = UserDecimalSeparator();
   std::vector<bool> seen(static_cast<std::size_t>(files) + 1);
   std::u16string buffer;
   for (int row = 0; row < files; ++row) {

@@ -598,23 +598,17 @@ void CheckJoin(const std::vector<std::u16string>& rows, std::u16string_view sepa
   }
 }
 
-// The text helpers on a name: ASCII-only folding both ways, the extension, reversal, and the
-// decimal text of a signed 32-bit number.
+// The text helpers on a name: ASCII-only folding, the extension and the decimal text of a signed
+// 32-bit number.
 void CheckText(std::u16string_view name, std::uint64_t bits) {
   const std::u16string lower = spisator::core::LowerCase(name);
-  const std::u16string upper = spisator::core::UpperCase(name);
-  Check(lower.size() == name.size() && upper.size() == name.size(), "folding keeps the length");
+  Check(lower.size() == name.size(), "folding keeps the length");
   for (std::size_t i = 0; i < name.size(); ++i) {
     const char16_t unit = name[i];
     const bool upperAscii = unit >= u'A' && unit <= u'Z';
-    const bool lowerAscii = unit >= u'a' && unit <= u'z';
     Check(lower[i] == (upperAscii ? unit + (u'a' - u'A') : unit), "LowerCase folds A-Z only");
-    Check(upper[i] == (lowerAscii ? unit - (u'a' - u'A') : unit), "UpperCase folds a-z only");
   }
   Check(spisator::core::ExtractFileExt(name) == Extension(name), "the extension of a name");
-  const std::u16string reversed = spisator::core::ReverseText(name);
-  Check(reversed.size() == name.size() && std::equal(name.rbegin(), name.rend(), reversed.begin()),
-        "ReverseText gives the units in the opposite order");
   const auto value = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
   const std::uint64_t magnitude =
       value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(std::int64_t{value})

@@ -1,10 +1,13 @@
 #include "app/form1.h"
 
+#include <shlobj.h>
+
 #include <span>
 #include <string_view>
 
+#include "listing/folder_item.h"
 #include "listing/load_run.h"
-#include "view/hint_window.h"
+#include "view/my_hint_window.h"
 
 TForm1* Form1 = nullptr;
 
@@ -48,14 +51,11 @@ struct ControlRow {
 
 }  // namespace
 
-TForm1::TForm1(ui::TApplication* owner) : ui::TForm(owner) {
+TForm1::TForm1(ui::TApplication* owner)
+    : ui::TForm(owner),
+      BrowseForFolder([](BROWSEINFOW& info) { return ::SHBrowseForFolderW(&info); }),
+      ChosenFolderPath(&FolderItemPath) {
   InitializeComponent();
-
-  RowRect = ui::TRect{0, 0, 0, 0};
-  Prefix.clear();
-  Suffix.clear();
-  ReversedSize.clear();
-  JoinedLine.clear();
   CenterOnScreen(this);
   // Centred by the client size, a large window can reach past the screen's edge or under the
   // taskbar: its whole frame is kept in the work area.
@@ -66,12 +66,9 @@ TForm1::TForm1(ui::TApplication* owner) : ui::TForm(owner) {
   ui::HintWindowClass = ui::HintWindowClassOf<TMyHintWindow>();
 }
 
-TForm1::~TForm1() {
-  ClipboardObj.reset();
-  SizeLabels.reset();
-  // The string fields and then the controls go with the members, JoinedLine first, the
-  // controls after every field; the window itself goes last, with the base form.
-}
+// The running Load goes first, then the fields and the controls; the window goes last, with the
+// base form.
+TForm1::~TForm1() = default;
 
 void TForm1::InitializeComponent() {
   SetCaption(u"Spisator ....");
@@ -184,7 +181,6 @@ void TForm1::InitializeComponent() {
     control.Width = row.bounds.width;
     control.Height = row.bounds.height;
     control.TabOrder = row.tabOrder;
-    control.SetCaption(row.text);
     control.Hint = std::u16string(row.hint);
     // The label shows its hint by its own setting; it has no hint text until a folder is listed.
     control.ShowHint = !row.hint.empty() || row.control == &Label1;
@@ -193,13 +189,15 @@ void TForm1::InitializeComponent() {
     if (const MouseMoveHandler handler = row.onMouseMove)
       control.OnMouseMove = [this, handler](ui::TObject* sender, ui::TShiftState shift, int x,
                                             int y) { (this->*handler)(sender, shift, x, y); };
-    if (auto* box = dynamic_cast<ui::TCheckBox*>(row.control)) box->SetChecked(row.checked);
     if (auto* bevel = dynamic_cast<ui::TBevel*>(row.control)) bevel->Shape = row.shape;
+    InsertControl(control);
+    // What the control itself holds is set on it as soon as it exists.
+    control.SetCaption(row.text);
+    if (auto* box = dynamic_cast<ui::TCheckBox*>(row.control)) box->SetChecked(row.checked);
     if (auto* combo = dynamic_cast<ui::TComboBox*>(row.control)) {
-      combo->Items.assign(row.items.begin(), row.items.end());
+      combo->AddItems(row.items);
       combo->SetItemIndex(row.items.empty() ? -1 : 0);
     }
-    InsertControl(control);
     // Without the system's service the program runs as before: the result is not needed.
     ui::AccessibleAnnotation& accessibility = Owner()->Accessibility();
     if (!row.accessibleName.empty())

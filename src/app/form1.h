@@ -3,12 +3,11 @@
 #pragma once
 
 #include <windows.h>
-#include <shlobj.h>
+#include <shtypes.h>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,11 @@
 #include "ui/form.h"
 #include "ui/list_box.h"
 #include "ui/strings.h"
+
+// The folder dialog's parameters, declared in shlobj.h; the form names them only in a stand-in's
+// type, so the shell's whole header stays with the code that calls the shell.
+struct _browseinfoW;
+using BROWSEINFOW = _browseinfoW;
 
 class TForm1 final : public ui::TForm {
  public:
@@ -48,15 +52,9 @@ class TForm1 final : public ui::TForm {
   // Fields.
   std::unique_ptr<ui::TClipboard> ClipboardObj;
   std::unique_ptr<ui::TStringList> SizeLabels;
-  PIDLIST_ABSOLUTE FolderItem = nullptr;
-  BROWSEINFOW BrowseInfo{};
-  IMalloc* ShellMalloc = nullptr;
-  ui::TRect RowRect{};
-  wchar_t FolderPath[MAX_PATH]{};
+  // The prefix and the suffix of every row, taken from Edit1 and Edit2 as a Load starts.
   std::u16string Prefix;
   std::u16string Suffix;
-  std::u16string ReversedSize;
-  std::u16string JoinedLine;
 
   // Start-up and end.
   void FormCreate(ui::TObject* sender);
@@ -82,29 +80,8 @@ class TForm1 final : public ui::TForm {
   void ScanFolder(const std::u16string& folderPath,
                   std::shared_ptr<spisator::core::DirectoryEnumeration> entries,
                   std::shared_ptr<spisator::core::FileSizeLookup> sizes);
+  // The size of the file at `path`, read afresh (listing/file_size.h says how).
   static std::uint64_t QueryFileSize(const std::u16string& path);
-  // The user's decimal separator (LOCALE_SDECIMAL), read at every scan; "." where none is set.
-  static std::u16string UserDecimalSeparator();
-  // The size that the attribute query by path gave: `data`, or the `error` it failed with, and
-  // for a reparse point its `reparseTag`. A link's (a name surrogate's) is its target's, read
-  // through the link; any other reparse point's is its own; 0 for a directory. A file that the
-  // system holds and whose attributes are refused gets the size of its directory entry. `path` is
-  // in the form the file APIs take at any length.
-  static std::uint64_t SizeFromAttributes(const std::u16string& path,
-                                          const WIN32_FILE_ATTRIBUTE_DATA& data, DWORD error,
-                                          DWORD reparseTag);
-  // The whole file-system path of a shell item, however long; empty for an item without one and
-  // for one whose path cannot be read whole.
-  static std::u16string FolderItemPath(PCIDLIST_ABSOLUTE item);
-  // What names an item of the file system whose path cannot be read: its display name, or else
-  // the path as far as the shell gave it; nothing for an item outside the file system.
-  static std::optional<std::u16string> FolderItemName(PCIDLIST_ABSOLUTE item);
-  // The error box's text for a chosen folder of the file system whose path cannot be read.
-  static std::u16string FolderPathErrorText(const std::u16string& name);
-  // The error box's text for a folder whose enumeration failed with the system's code `error`.
-  static std::u16string FolderReadErrorText(const std::u16string& path, std::uint32_t error);
-  // Label1's text while a Load runs: the path and the count of entries read so far.
-  static std::u16string LoadProgressText(const std::u16string& path, std::uint64_t entriesRead);
   // A running Load shows the "working in background" cursor and its progress. The benchmark
   // turns this off to compare with a Load that does none of it.
   bool LoadFeedback = true;
@@ -135,18 +112,16 @@ class TForm1 final : public ui::TForm {
   static void SetHintSize(int width, int height);
   static int MeasureCaptionWidth(ui::TForm* owner, const std::u16string& text);
 
-  // Stand-ins for what a test cannot drive: the modal folder dialog, the system sound, a folder
-  // whose path cannot be read and the high-contrast setting.
-  std::function<PIDLIST_ABSOLUTE(BROWSEINFOW&)> BrowseForFolder = [](BROWSEINFOW& info) {
-    return ::SHBrowseForFolderW(&info);
-  };
+  // Stand-ins for what a test cannot drive: the modal folder dialog (the shell's
+  // SHBrowseForFolderW), the system sound, a folder whose path cannot be read and the
+  // high-contrast setting.
+  std::function<PIDLIST_ABSOLUTE(BROWSEINFOW&)> BrowseForFolder;
   std::function<void(UINT)> Beep = [](UINT type) { ::MessageBeep(type); };
-  // The whole path of the chosen item. Wine's shell gives every item of the file system its
-  // path at any depth, so a test stands in for one whose path cannot be read.
-  std::function<std::u16string(PCIDLIST_ABSOLUTE)> ChosenFolderPath = &TForm1::FolderItemPath;
+  // The whole path of the chosen item (FolderItemPath). Wine's shell gives every item of the file
+  // system its path at any depth, so a test stands in for one whose path cannot be read.
+  std::function<std::u16string(PCIDLIST_ABSOLUTE)> ChosenFolderPath;
   // Whether a high-contrast theme is on; Wine cannot switch the setting (SPI_SETHIGHCONTRAST).
-  std::function<bool()> HighContrast = &TForm1::SystemHighContrast;
-  static bool SystemHighContrast();
+  std::function<bool()> HighContrast = &ui::SystemHighContrast;
 
  private:
   class LoadRun;

@@ -8,7 +8,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   try {
     // First of all: no system box for a drive without a medium (see Initialize).
     ui::Application->Initialize();
-    ui::Application->MainFormOnTaskBar = true;
     ui::Application->CreateForm(Form1);
     ui::Application->Run();
   } catch (const ui::Exception& error) {

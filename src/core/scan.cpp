@@ -1,5 +1,6 @@
 #include "core/scan.h"
 
+#include "core/scope_exit.h"
 #include "core/size_label.h"
 #include "core/text.h"
 
@@ -72,17 +73,6 @@ void AppendAnchorLink(std::u16string& out, std::u16string_view name) {
     }
   }
 }
-
-class EnumerationCloser {
- public:
-  explicit EnumerationCloser(DirectoryEnumeration& enumeration) : enumeration_(enumeration) {}
-  ~EnumerationCloser() { enumeration_.FindClose(); }
-  EnumerationCloser(const EnumerationCloser&) = delete;
-  EnumerationCloser& operator=(const EnumerationCloser&) = delete;
-
- private:
-  DirectoryEnumeration& enumeration_;
-};
 
 // The one-thread scan: each file's size is looked up as its row is added.
 class LookupNow final : public EntryRowTarget {
@@ -193,7 +183,7 @@ ScanOutcome EnumerateEntries(std::u16string_view folderPath, DirectoryEnumeratio
     return outcome;
   }
 
-  const EnumerationCloser closer(enumeration);
+  const ScopeExit closer([&enumeration] { enumeration.FindClose(); });
   do {
     rows.Visit(entry.name, entry.attributes, target);
     ++outcome.entriesRead;

@@ -2,12 +2,6 @@
 
 namespace spisator::core {
 
-std::u16string UpperCase(std::u16string_view text) {
-  std::u16string result(text);
-  for (char16_t& unit : result) unit = UpperCaseUnit(unit);
-  return result;
-}
-
 std::u16string LowerCase(std::u16string_view text) {
   std::u16string result(text);
   for (char16_t& unit : result) unit = LowerCaseUnit(unit);
@@ -19,10 +13,6 @@ std::u16string ExtractFileExt(std::u16string_view name) {
   const std::size_t last = name.find_last_of(u".\\:");
   if (last == std::u16string_view::npos || name[last] != u'.') return {};
   return std::u16string(name.substr(last));
-}
-
-std::u16string ReverseText(std::u16string_view text) {
-  return std::u16string(text.rbegin(), text.rend());
 }
 
 void AppendDecimal(std::u16string& out, std::uint64_t value) {

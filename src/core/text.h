@@ -9,18 +9,10 @@
 
 namespace spisator::core {
 
-// 'a'..'z' become 'A'..'Z'; every other code unit stays as it is.
-constexpr char16_t UpperCaseUnit(char16_t unit) {
-  return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A') : unit;
-}
-
 // 'A'..'Z' become 'a'..'z'; every other code unit stays as it is.
 constexpr char16_t LowerCaseUnit(char16_t unit) {
   return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
 }
-
-// 'a'..'z' become 'A'..'Z'; every other code unit stays as it is.
-std::u16string UpperCase(std::u16string_view text);
 
 // 'A'..'Z' become 'a'..'z'; every other code unit stays as it is.
 std::u16string LowerCase(std::u16string_view text);
@@ -28,9 +20,6 @@ std::u16string LowerCase(std::u16string_view text);
 // The text from the last '.' to the end, the dot included, when the last of '.', '\\' and ':'
 // in the name is a '.'; otherwise empty.
 std::u16string ExtractFileExt(std::u16string_view name);
-
-// The code units of `text` in the opposite order.
-std::u16string ReverseText(std::u16string_view text);
 
 // Appends the decimal digits of `value`: no sign, no padding, "0" for zero.
 void AppendDecimal(std::u16string& out, std::uint64_t value);

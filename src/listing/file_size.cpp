@@ -2,6 +2,8 @@
 // at once: nothing here keeps state between calls.
 #include <string_view>
 
+#include "listing/file_size.h"
+
 #include "app/form1.h"
 #include "core/long_path.h"
 #include "ui/handle.h"
@@ -41,9 +43,8 @@ std::uint64_t TForm1::QueryFileSize(const std::u16string& path) {
   return SizeFromAttributes(target, data, ERROR_SUCCESS, tag);
 }
 
-std::uint64_t TForm1::SizeFromAttributes(const std::u16string& path,
-                                         const WIN32_FILE_ATTRIBUTE_DATA& found, DWORD error,
-                                         DWORD reparseTag) {
+std::uint64_t SizeFromAttributes(const std::u16string& path, const WIN32_FILE_ATTRIBUTE_DATA& found,
+                                 DWORD error, DWORD reparseTag) {
   WIN32_FILE_ATTRIBUTE_DATA data = found;
   if (error == ERROR_SHARING_VIOLATION) {
     // A file that the system holds (pagefile.sys, hiberfil.sys, swapfile.sys) refuses even its

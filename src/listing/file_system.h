@@ -1,11 +1,14 @@
-// The file system as a Load reads it: the folder's entries through FindFirstFileExW and each
-// file's size through TForm1::QueryFileSize, both cancellable when a Load is stopped. Tests wrap
-// them to make the file system misbehave at a chosen moment.
+// The system as a Load reads it: the folder's entries through FindFirstFileExW and each file's
+// size through TForm1::QueryFileSize, both cancellable when a Load is stopped (tests wrap them to
+// make the file system misbehave at a chosen moment), and the user's decimal separator.
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "core/scan.h"
 
 std::shared_ptr<spisator::core::DirectoryEnumeration> FileSystemEntries();
 std::shared_ptr<spisator::core::FileSizeLookup> FileSystemSizes();
+// The user's decimal separator (LOCALE_SDECIMAL), read at every scan; "." where none is set.
+std::u16string UserDecimalSeparator();

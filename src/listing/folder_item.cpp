@@ -1,9 +1,12 @@
 // The file-system path of the item the folder dialog returned, at any length, and what names the
 // item when its path cannot be read.
+#include "listing/folder_item.h"
+
 #include <shlobj.h>
 #include <shlwapi.h>
 
-#include "app/form1.h"
+#include <vector>
+
 #include "ui/handle.h"
 #include "ui/text_convert.h"
 
@@ -72,7 +75,7 @@ std::u16string PathFromLevels(PCIDLIST_ABSOLUTE item) {
 
 }  // namespace
 
-std::u16string TForm1::FolderItemPath(PCIDLIST_ABSOLUTE item) {
+std::u16string FolderItemPath(PCIDLIST_ABSOLUTE item) {
   const std::u16string path = FileSystemPath(item);
   if (!path.empty() && path.size() < kPossiblyCut) return path;
   // A deep path may come back cut (under Wine, with a separator put where the cut fell, so not
@@ -81,7 +84,7 @@ std::u16string TForm1::FolderItemPath(PCIDLIST_ABSOLUTE item) {
   return PathFromLevels(item);
 }
 
-std::optional<std::u16string> TForm1::FolderItemName(PCIDLIST_ABSOLUTE item) {
+std::optional<std::u16string> FolderItemName(PCIDLIST_ABSOLUTE item) {
   if (!FileSystemItem(item, nullptr)) return std::nullopt;
   PWSTR raw = nullptr;
   if (SUCCEEDED(::SHGetNameFromIDList(item, SIGDN_NORMALDISPLAY, &raw))) {
@@ -92,6 +95,6 @@ std::optional<std::u16string> TForm1::FolderItemName(PCIDLIST_ABSOLUTE item) {
   return FileSystemPath(item);
 }
 
-std::u16string TForm1::FolderPathErrorText(const std::u16string& name) {
+std::u16string FolderPathErrorText(const std::u16string& name) {
   return u"Nie można odczytać ścieżki katalogu „" + name + u"”.";
 }

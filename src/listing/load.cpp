@@ -1,82 +1,39 @@
 // The Load command: choose a folder in the shell's dialog and list it.
-#include <algorithm>
+#include "listing/load.h"
+
+#include <shlobj.h>
 
 #include "app/form1.h"
+#include "listing/folder_item.h"
 #include "listing/load_run.h"
 #include "core/long_path.h"
-#include "core/text.h"
 #include "ui/handle.h"
+#include "ui/system_error.h"
 #include "ui/text_convert.h"
 
-namespace {
-
-// FolderPath keeps the first units of the chosen path, zero-terminated; nothing reads it whole.
-void KeepFolderPath(wchar_t (&folderPath)[MAX_PATH], const std::u16string& path) {
-  std::fill(std::begin(folderPath), std::end(folderPath), L'\0');
-  const std::size_t kept = std::min<std::size_t>(path.size(), MAX_PATH - 1);
-  std::copy_n(path.begin(), kept, folderPath);
-}
-
-// The system's own description of `error`, in the user's language, as one sentence.
-std::u16string SystemErrorText(std::uint32_t error) {
-  wchar_t* raw = nullptr;
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&raw), 0, nullptr);
-  const ui::UniqueLocal owner(raw);
-  std::u16string text = length != 0 ? ui::FromWide(raw) : std::u16string();
-  // The system's texts end in a full stop and a line break, or in neither.
-  while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' ' ||
-                           text.back() == u'.'))
-    text.pop_back();
-  if (text.empty()) {
-    text = u"błąd systemu ";
-    spisator::core::AppendDecimal(text, error);
-  }
-  return text + u'.';
-}
-
-}  // namespace
-
-std::u16string TForm1::FolderReadErrorText(const std::u16string& path, std::uint32_t error) {
-  return u"Nie można odczytać katalogu „" + path + u"”: " + SystemErrorText(error);
+std::u16string FolderReadErrorText(const std::u16string& path, std::uint32_t error) {
+  return u"Nie można odczytać katalogu „" + path + u"”: " +
+         ui::SystemErrorText(error, u"błąd systemu") + u'.';
 }
 
 void TForm1::Button1Click(ui::TObject*) {
   // Only a message sent while a Load runs can get here then; that Load goes on.
   if (Loading()) return;
-  if (FAILED(::SHGetMalloc(&ShellMalloc)) || ShellMalloc == nullptr) return;
-  // The allocator is released at the end of every click, a cancelled one included.
-  struct ReleaseAllocator {
-    IMalloc*& allocator;
-    ~ReleaseAllocator() {
-      allocator->Release();
-      allocator = nullptr;
-    }
-  } release{ShellMalloc};
-
-  BrowseInfo = BROWSEINFOW{};
+  BROWSEINFOW BrowseInfo{};
   BrowseInfo.hwndOwner = Handle();
   BrowseInfo.lpszTitle = L"Wybierz katalog ....";
   BrowseInfo.ulFlags = BIF_BROWSEINCLUDEURLS;
-  FolderItem = BrowseForFolder(BrowseInfo);
-  if (FolderItem == nullptr) return;
 
   std::u16string path;
   std::optional<std::u16string> unreadable;
   {
-    // The chosen item is freed before the scan, also when reading its path fails.
-    struct FreeItem {
-      TForm1& form;
-      ~FreeItem() {
-        form.ShellMalloc->Free(form.FolderItem);
-        form.FolderItem = nullptr;
-      }
-    } freeItem{*this};
-    path = ChosenFolderPath(FolderItem);
-    if (path.empty()) unreadable = FolderItemName(FolderItem);
+    // The chosen item comes from the shell's allocator (the COM task allocator) and is freed
+    // before the scan, also when reading its path fails.
+    const ui::UniqueItemList folderItem(BrowseForFolder(BrowseInfo));
+    if (!folderItem) return;
+    path = ChosenFolderPath(folderItem.get());
+    if (path.empty()) unreadable = FolderItemName(folderItem.get());
   }
-  KeepFolderPath(FolderPath, path);
   // A virtual folder has no file-system path: that choice lists nothing, like a cancel. A folder
   // of the file system whose path cannot be read says so.
   if (path.empty()) {
@@ -159,6 +116,5 @@ void TForm1::FormDropFiles(ui::TObject*, const std::vector<std::u16string>& path
   const std::u16string target = spisator::core::ToLongPath(paths[0]);
   const DWORD attributes = ::GetFileAttributesW(ui::Wide(target));
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
-  KeepFolderPath(FolderPath, paths[0]);
   ListFolder(paths[0]);
 }

@@ -118,7 +118,7 @@ class FileSizes final : public spisator::core::FileSizeLookup {
 
 }  // namespace
 
-std::u16string TForm1::UserDecimalSeparator() {
+std::u16string UserDecimalSeparator() {
   wchar_t separator[8]{};
   if (::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) <= 1) return u".";
   return ui::FromWide(separator);

@@ -3,6 +3,7 @@
 #include <objbase.h>
 #include <commctrl.h>
 
+#include "core/scope_exit.h"
 #include "ui/form.h"
 #include "ui/text_convert.h"
 
@@ -167,11 +168,8 @@ void TApplication::Terminate() {
 int TApplication::MessageBox(const std::u16string& text, const std::u16string& caption,
                              UINT flags) {
   hints_.Hide();
-  struct BoxUp {
-    int& count;
-    explicit BoxUp(int& c) : count(c) { ++count; }
-    ~BoxUp() { --count; }
-  } up{boxesUp_};
+  ++boxesUp_;
+  const spisator::core::ScopeExit up([this] { --boxesUp_; });
   if (MessageBoxOverride) return MessageBoxOverride(text, caption, flags);
   return ::MessageBoxW(MainWindow(), Wide(text), Wide(caption), flags);
 }

@@ -31,7 +31,6 @@ class TApplication : public TObject {
   // The process's start: a drive without a medium (an empty card reader) fails the call that
   // touched it instead of showing the system's box; common controls; the COM apartment.
   void Initialize();
-  bool MainFormOnTaskBar = false;
 
   // Allocates the form, stores it in `reference`, then constructs it, so that the reference
   // already designates the form while its constructor runs. The first form is the main form.

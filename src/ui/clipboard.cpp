@@ -3,31 +3,14 @@
 #include <cstring>
 #include <string>
 
-#include "core/text.h"
 #include "ui/application.h"
 #include "ui/exception.h"
 #include "ui/handle.h"
+#include "ui/system_error.h"
 
 namespace ui {
 
 namespace {
-
-std::u16string SystemErrorText(DWORD error) {
-  wchar_t* buffer = nullptr;
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::u16string text;
-  if (buffer != nullptr) {
-    text.assign(reinterpret_cast<const char16_t*>(buffer), length);
-    ::LocalFree(buffer);
-  }
-  while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' ' ||
-                           text.back() == u'.'))
-    text.pop_back();
-  if (text.empty()) text = u"error " + spisator::core::IntToText(static_cast<int>(error));
-  return text;
-}
 
 // Clipboard managers, the system's clipboard history and remote-desktop clients open the
 // clipboard for a moment after every change, so a refusal is tried again for about half a second
@@ -54,7 +37,7 @@ class TClipboard::Session {
         error = ::GetLastError();
       }
       if (attempt == kOpenAttempts)
-        throw Exception(u"Cannot open clipboard: " + SystemErrorText(error));
+        throw Exception(u"Cannot open clipboard: " + SystemErrorText(error, u"error"));
       ::Sleep(kOpenRetryDelayMs);
     }
   }

@@ -45,10 +45,10 @@ void TWinControl::CreateHandle(TForm& parent, int id) {
   const CreateParams params = Params();
   DWORD style = params.style | WS_CHILD | (Visible ? WS_VISIBLE : 0);
   if (TabOrder >= 0) style |= WS_TABSTOP;
-  handle_ = ::CreateWindowExW(params.exStyle | WS_EX_NOPARENTNOTIFY, params.className,
-                              Wide(caption_), style, 0, 0, 0, 0, parent.Handle(),
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                              ::GetModuleHandleW(nullptr), nullptr);
+  handle_ =
+      ::CreateWindowExW(params.exStyle | WS_EX_NOPARENTNOTIFY, params.className, L"", style, 0, 0,
+                        0, 0, parent.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                        ::GetModuleHandleW(nullptr), nullptr);
   if (handle_ == nullptr) throw Exception(u"Error creating window");
   ::SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   originalProc_ = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
@@ -66,20 +66,23 @@ HFONT TWinControl::CurrentFont() const {
 void TWinControl::UpdateBounds(int dpi) {
   if (handle_ == nullptr) return;
   ::SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(CurrentFont()), FALSE);
-  ::SetWindowPos(handle_, nullptr, Scale(Left, dpi), Scale(Top, dpi), Scale(Width, dpi),
-                 Scale(Height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+  const SIZE size = SizeAt(dpi);
+  ::SetWindowPos(handle_, nullptr, Scale(Left, dpi), Scale(Top, dpi), size.cx, size.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
   ::InvalidateRect(handle_, nullptr, TRUE);
 }
+
+SIZE TWinControl::SizeAt(int dpi) { return SIZE{Scale(Width, dpi), Scale(Height, dpi)}; }
 
 void TWinControl::FontChanged() { UpdateBounds(Dpi()); }
 
 std::u16string TWinControl::Caption() const {
-  return handle_ != nullptr ? WindowText(handle_) : caption_;
+  return handle_ != nullptr ? WindowText(handle_) : std::u16string();
 }
 
 void TWinControl::SetCaption(std::u16string_view text) {
-  caption_.assign(text);
-  if (handle_ != nullptr) ::SetWindowTextW(handle_, Wide(caption_));
+  if (handle_ == nullptr) return;
+  ::SetWindowTextW(handle_, Wide(std::u16string(text)));
   CaptionChanged();
 }
 
@@ -87,12 +90,14 @@ LRESULT TWinControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam) const {
   return ::CallWindowProcW(originalProc_, handle_, msg, wParam, lParam);
 }
 
-void TWinControl::Click() {
+void TWinControl::DoClick() {
   if (OnClick) OnClick(this);
 }
 
+void TWinControl::Click() { DoClick(); }
+
 void TWinControl::HandleCommand(WORD notification) {
-  if (notification == BN_CLICKED) Click();
+  if (notification == BN_CLICKED) DoClick();
 }
 
 HBRUSH TWinControl::HandleColor(HDC dc) {
@@ -139,17 +144,15 @@ LRESULT CALLBACK TWinControl::ControlProc(HWND window, UINT msg, WPARAM wParam, 
 
 TWinControl::CreateParams TButton::Params() const { return {WC_BUTTONW, BS_PUSHBUTTON, 0}; }
 
+void TButton::Click() { ::SendMessageW(handle_, BM_CLICK, 0, 0); }
+
 TWinControl::CreateParams TCheckBox::Params() const { return {WC_BUTTONW, BS_AUTOCHECKBOX, 0}; }
 
-void TCheckBox::AfterCreate() { SetChecked(checked_); }
-
 bool TCheckBox::Checked() const {
-  if (handle_ == nullptr) return checked_;
-  return ::SendMessageW(handle_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  return handle_ != nullptr && ::SendMessageW(handle_, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 void TCheckBox::SetChecked(bool checked) {
-  checked_ = checked;
   if (handle_ != nullptr)
     ::SendMessageW(handle_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
@@ -173,23 +176,6 @@ std::vector<std::u16string> TMemoLines::Lines() const {
   return spisator::core::SplitLines(memo_.Caption());
 }
 
-std::u16string TMemoLines::Get(int index) const {
-  const auto lines = Lines();
-  if (index < 0 || static_cast<std::size_t>(index) >= lines.size())
-    throw Exception(u"List index out of bounds");
-  return lines[static_cast<std::size_t>(index)];
-}
-
-void TMemoLines::Add(std::u16string_view text) {
-  auto& memo = const_cast<TWinControl&>(memo_);
-  std::u16string all = memo.Caption();
-  all.append(text);
-  all.append(u"\r\n");
-  memo.SetCaption(all);
-}
-
-void TMemoLines::Clear() { const_cast<TWinControl&>(memo_).SetCaption(u""); }
-
 // --- label -------------------------------------------------------------------------------------
 
 TWinControl::CreateParams TLabel::Params() const {
@@ -199,7 +185,7 @@ TWinControl::CreateParams TLabel::Params() const {
   return {WC_STATICW, SS_LEFT | SS_NOTIFY | SS_NOPREFIX | WS_CLIPSIBLINGS, 0};
 }
 
-void TLabel::AdjustSize() {
+SIZE TLabel::Measured() const {
   std::u16string text = Caption();
   // An empty caption is measured as one blank.
   if (text.empty()) text += u' ';
@@ -210,17 +196,11 @@ void TLabel::AdjustSize() {
   RECT r{0, 0, 0, 0};
   ::DrawTextW(screen.get(), Wide(text), static_cast<int>(text.size()), &r,
               DT_CALCRECT | DT_EXPANDTABS | DT_LEFT | DT_NOPREFIX);
-  measured_ = SIZE{r.right - r.left, r.bottom - r.top};
+  return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
-void TLabel::UpdateBounds(int dpi) {
-  if (handle_ == nullptr) return;
-  ::SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(CurrentFont()), FALSE);
-  AdjustSize();
-  ::SetWindowPos(handle_, nullptr, Scale(Left, dpi), Scale(Top, dpi), measured_.cx, measured_.cy,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-  ::InvalidateRect(handle_, nullptr, TRUE);
-}
+// The label takes the size of its caption in its font at the parent's DPI.
+SIZE TLabel::SizeAt(int) { return Measured(); }
 
 // A new caption resizes the label to fit it.
 void TLabel::CaptionChanged() { UpdateBounds(Dpi()); }
@@ -245,29 +225,30 @@ TWinControl::CreateParams TComboBox::Params() const {
   return {WC_COMBOBOXW, CBS_DROPDOWNLIST | WS_VSCROLL, 0};
 }
 
-void TComboBox::AfterCreate() {
-  for (const auto& item : Items)
-    ::SendMessageW(handle_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item)));
-  SetItemIndex(itemIndex_);
+void TComboBox::AddItems(std::span<const std::u16string_view> items) {
+  if (handle_ == nullptr) return;
+  for (const std::u16string_view item : items)
+    ::SendMessageW(handle_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(std::u16string(item))));
+  UpdateBounds(Dpi());
+}
+
+int TComboBox::ItemCount() const {
+  if (handle_ == nullptr) return 0;
+  return static_cast<int>(::SendMessageW(handle_, CB_GETCOUNT, 0, 0));
 }
 
 int TComboBox::ItemIndex() const {
-  if (handle_ == nullptr) return itemIndex_;
+  if (handle_ == nullptr) return -1;
   return static_cast<int>(::SendMessageW(handle_, CB_GETCURSEL, 0, 0));
 }
 
 void TComboBox::SetItemIndex(int index) {
-  itemIndex_ = index;
   if (handle_ != nullptr) ::SendMessageW(handle_, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
-void TComboBox::UpdateBounds(int dpi) {
-  if (handle_ == nullptr) return;
-  ::SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(CurrentFont()), FALSE);
-  // The window height of a drop-down list includes its list: room for every item.
-  const int listHeight = Scale(Height + 16 * static_cast<int>(Items.size()), dpi);
-  ::SetWindowPos(handle_, nullptr, Scale(Left, dpi), Scale(Top, dpi), Scale(Width, dpi), listHeight,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+// The window height of a drop-down list includes its list: room for every item.
+SIZE TComboBox::SizeAt(int dpi) {
+  return SIZE{Scale(Width, dpi), Scale(Height + 16 * ItemCount(), dpi)};
 }
 
 }  // namespace ui

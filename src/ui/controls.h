@@ -1,17 +1,19 @@
 // The control kinds of a form, each a real Win32 control (BUTTON, EDIT, LISTBOX, COMBOBOX, STATIC)
 // with its window procedure hooked, so keyboard, screen readers and automation see stock controls.
-// Properties may be set before the handle exists; the form creates the handles from its table.
+// The design properties (bounds, tab order, hint, font) may be set before the handle exists; what
+// the control itself holds (caption, check state, items, selection) lives only in the control: it
+// is read from it and written to it, once the form has made the handle from its table.
 #pragma once
 
 #include <windows.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ui/font.h"
-#include "ui/strings.h"
 #include "ui/types.h"
 
 namespace ui {
@@ -36,6 +38,7 @@ class TWinControl : public TObject {
   bool Visible = true;  // as the handle is made
   std::u16string Hint;
 
+  // The control's text, read from and written to the control itself.
   std::u16string Caption() const;
   void SetCaption(std::u16string_view text);
   // Whether the control takes input, read from and written to the control itself.
@@ -54,7 +57,8 @@ class TWinControl : public TObject {
   void CreateHandle(TForm& parent, int id);
   // Moves the window to its design rectangle at the parent's current DPI and sets its font.
   virtual void UpdateBounds(int dpi);
-  void Click();
+  // Clicks the control: raises OnClick; a button is clicked as the user would click it.
+  virtual void Click();
   // Hands a message straight to the control's own window procedure, as SendMessage to a window
   // of this thread would, without the dispatch around it.
   LRESULT Perform(UINT msg, WPARAM wParam, LPARAM lParam) const;
@@ -75,16 +79,19 @@ class TWinControl : public TObject {
   };
   virtual CreateParams Params() const = 0;
   virtual void AfterCreate() {}
+  // The window's size in pixels at `dpi`: the design size scaled, unless the kind sizes itself.
+  virtual SIZE SizeAt(int dpi);
   // Sees every message that reaches the control from outside, before the control does.
   virtual void Observe(UINT, WPARAM, LPARAM) {}
   // The control's own answer to a message that its stock procedure must not handle; nothing for
   // every other message, which the stock procedure then gets.
   virtual std::optional<LRESULT> Answer(UINT, WPARAM, LPARAM) { return std::nullopt; }
   virtual void CaptionChanged() {}
+  // Raises OnClick, for the control's own notification of a click.
+  void DoClick();
   HFONT CurrentFont() const;
   int Dpi() const;
 
-  std::u16string caption_;
   HWND handle_ = nullptr;
   TForm* parent_ = nullptr;
 
@@ -95,21 +102,23 @@ class TWinControl : public TObject {
 };
 
 class TButton final : public TWinControl {
+ public:
+  // Sends BM_CLICK, as a click of the mouse: the button's BN_CLICKED comes back through the form's
+  // WM_COMMAND and raises OnClick; a disabled button does nothing.
+  void Click() override;
+
  protected:
   CreateParams Params() const override;
 };
 
 class TCheckBox final : public TWinControl {
  public:
+  // The check state, read from and written to the control itself.
   bool Checked() const;
   void SetChecked(bool checked);
 
  protected:
   CreateParams Params() const override;
-  void AfterCreate() override;
-
- private:
-  bool checked_ = false;
 };
 
 class TEdit : public TWinControl {
@@ -119,13 +128,12 @@ class TEdit : public TWinControl {
 
 // The lines of a memo as the user sees them: no lines when empty, and an empty line after the
 // last line break does not count.
-class TMemoLines final : public TStrings {
+class TMemoLines final {
  public:
   explicit TMemoLines(const TWinControl& memo) : memo_(memo) {}
-  int Count() const override { return static_cast<int>(Lines().size()); }
-  std::u16string Get(int index) const override;
-  void Add(std::u16string_view text) override;
-  void Clear() override;
+  TMemoLines(const TMemoLines&) = delete;
+  TMemoLines& operator=(const TMemoLines&) = delete;
+  int Count() const { return static_cast<int>(Lines().size()); }
   std::vector<std::u16string> Lines() const;
 
  private:
@@ -145,19 +153,19 @@ class TMemo final : public TEdit {
 
 class TLabel final : public TWinControl {
  public:
-  // The label's width and height follow its caption in its font, like a sizing label.
-  int MeasuredWidth() const { return measured_.cx; }
-  int MeasuredHeight() const { return measured_.cy; }
-  void AdjustSize();
-  void UpdateBounds(int dpi) override;
+  // The label's width and height follow its caption in its font, like a sizing label: the size
+  // its caption measures now.
+  int MeasuredWidth() const { return Measured().cx; }
+  int MeasuredHeight() const { return Measured().cy; }
   HBRUSH HandleColor(HDC dc) override;
 
  protected:
   CreateParams Params() const override;
+  SIZE SizeAt(int dpi) override;
   void CaptionChanged() override;
 
  private:
-  SIZE measured_{};
+  SIZE Measured() const;
 };
 
 enum class TBevelShape { HorizontalLine, VerticalLine };
@@ -172,17 +180,16 @@ class TBevel final : public TWinControl {
 
 class TComboBox final : public TWinControl {
  public:
-  std::vector<std::u16string> Items;  // set before the handle is made
+  // Appends the items to the control's list; the drop-down grows to hold them all.
+  void AddItems(std::span<const std::u16string_view> items);
+  int ItemCount() const;
+  // The chosen item, read from and written to the control itself; -1: none.
   int ItemIndex() const;
   void SetItemIndex(int index);
-  void UpdateBounds(int dpi) override;
 
  protected:
   CreateParams Params() const override;
-  void AfterCreate() override;
-
- private:
-  int itemIndex_ = -1;
+  SIZE SizeAt(int dpi) override;
 };
 
 }  // namespace ui

@@ -20,20 +20,7 @@ constexpr UINT kCopyGlobalData = 0x0049;
 // The control ids, in the order the controls are inserted.
 constexpr int kFirstControlId = 101;
 
-// Along one axis: the start of a span of `size` from `start` moved into [areaStart, areaEnd).
-LONG MoveSpanInside(LONG start, LONG size, LONG areaStart, LONG areaEnd) {
-  return std::max(areaStart, std::min(start, areaEnd - size));
-}
-
 }  // namespace
-
-RECT MoveInside(const RECT& frame, const RECT& area) {
-  const LONG width = frame.right - frame.left;
-  const LONG height = frame.bottom - frame.top;
-  const LONG left = MoveSpanInside(frame.left, width, area.left, area.right);
-  const LONG top = MoveSpanInside(frame.top, height, area.top, area.bottom);
-  return RECT{left, top, left + width, top + height};
-}
 
 TForm::TForm(TApplication* owner) : owner_(owner) {
   Font.Name = u"Tahoma";

@@ -18,10 +18,6 @@ namespace ui {
 
 class TApplication;
 
-// `frame` moved the least distance that puts it inside `area`; along an axis where it is larger
-// than the area, it starts at the area's start.
-RECT MoveInside(const RECT& frame, const RECT& area);
-
 class TForm : public Window {
  public:
   explicit TForm(TApplication* owner);

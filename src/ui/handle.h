@@ -138,10 +138,14 @@ class SavedDc {
   int saved_;
 };
 
-// The device context of the screen or of a window, released with ReleaseDC.
+// The device context of the screen or of a window, released with ReleaseDC: of its client area
+// (GetDC), or of the whole window, its frame included (GetWindowDC).
+enum class DcArea { Client, Whole };
+
 class WindowDc {
  public:
-  explicit WindowDc(HWND window) noexcept : window_(window), dc_(::GetDC(window)) {}
+  explicit WindowDc(HWND window, DcArea area = DcArea::Client) noexcept
+      : window_(window), dc_(area == DcArea::Whole ? ::GetWindowDC(window) : ::GetDC(window)) {}
   WindowDc(const WindowDc&) = delete;
   WindowDc& operator=(const WindowDc&) = delete;
   ~WindowDc() {

@@ -1,7 +1,5 @@
 #include "ui/hint_window.h"
 
-#include <algorithm>
-
 #include "ui/handle.h"
 #include "ui/text_convert.h"
 
@@ -45,15 +43,8 @@ void THintWindow::ActivateHint(const TRect& rect, const std::u16string& hint) {
   RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom + Scale(4, WindowDpi(Handle()))};
   // Keep the whole window on the monitor it would appear on.
   MONITORINFO monitor{sizeof(monitor), {}, {}, 0};
-  if (::GetMonitorInfoW(::MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &monitor)) {
-    const RECT& area = monitor.rcMonitor;
-    const int width = r.right - r.left;
-    const int height = r.bottom - r.top;
-    r.left = std::max(area.left, std::min(r.left, area.right - width));
-    r.top = std::max(area.top, std::min(r.top, area.bottom - height));
-    r.right = r.left + width;
-    r.bottom = r.top + height;
-  }
+  if (::GetMonitorInfoW(::MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &monitor))
+    r = MoveInside(r, monitor.rcMonitor);
   ::SetWindowPos(Handle(), HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top,
                  SWP_NOACTIVATE | SWP_SHOWWINDOW);
   ::InvalidateRect(Handle(), nullptr, TRUE);
@@ -66,7 +57,7 @@ void THintWindow::PaintNonClient(HDC dc) {
   ::DrawEdge(dc, &r, BDR_RAISEDOUTER, BF_RECT | BF_MONO);
 }
 
-void THintWindow::Paint(HDC dc, const RECT&) {
+void THintWindow::PaintContent(HDC dc) {
   RECT r{};
   ::GetClientRect(Handle(), &r);
   ::InflateRect(&r, -2, -1);
@@ -80,31 +71,52 @@ void THintWindow::Paint(HDC dc, const RECT&) {
 
 void THintWindow::ReleaseHandle() { ::ShowWindow(Handle(), SW_HIDE); }
 
+void THintWindow::EraseBackground(HDC dc) {
+  RECT r{};
+  ::GetClientRect(Handle(), &r);
+  UniqueBrush brush(::CreateSolidBrush(color_));
+  ::FillRect(dc, &r, brush.get());
+}
+
+void THintWindow::Print(HDC dc, LPARAM flags) {
+  if ((flags & PRF_CHECKVISIBLE) && !::IsWindowVisible(Handle())) return;
+  const SavedDc saved(dc);
+  if (flags & PRF_NONCLIENT) {
+    PaintNonClient(dc);
+    // The client area lies inside the frame.
+    RECT window{};
+    ::GetWindowRect(Handle(), &window);
+    POINT client{0, 0};
+    ::ClientToScreen(Handle(), &client);
+    ::OffsetViewportOrgEx(dc, client.x - window.left, client.y - window.top, nullptr);
+  }
+  if (flags & PRF_ERASEBKGND) EraseBackground(dc);
+  if (flags & PRF_CLIENT) PaintContent(dc);
+}
+
 void THintWindow::Dispatch(TMessage& message) {
   switch (message.Msg) {
     case WM_NCPAINT: {
-      HDC dc = ::GetWindowDC(Handle());
-      if (dc != nullptr) {
-        PaintNonClient(dc);
-        ::ReleaseDC(Handle(), dc);
-      }
+      const WindowDc dc(Handle(), DcArea::Whole);
+      if (dc.get() != nullptr) PaintNonClient(dc.get());
       message.Result = 0;
       return;
     }
-    case WM_ERASEBKGND: {
-      RECT r{};
-      ::GetClientRect(Handle(), &r);
-      UniqueBrush brush(::CreateSolidBrush(color_));
-      ::FillRect(reinterpret_cast<HDC>(message.WParam), &r, brush.get());
+    case WM_ERASEBKGND:
+      EraseBackground(reinterpret_cast<HDC>(message.WParam));
       message.Result = 1;
       return;
-    }
     case WM_PAINT: {
-      PaintDc paint(Handle());
-      Paint(paint.get(), paint.UpdateRect());
+      const PaintDc paint(Handle());
+      PaintContent(paint.get());
       message.Result = 0;
       return;
     }
+    case WM_PRINT:
+    case WM_PRINTCLIENT:
+      Print(reinterpret_cast<HDC>(message.WParam), message.LParam);
+      message.Result = 0;
+      return;
     case WM_NCHITTEST:
       message.Result = HTTRANSPARENT;
       return;

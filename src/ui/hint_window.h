@@ -24,15 +24,20 @@ class THintWindow : public Window {
   // Makes `hint` the caption, places the window at `rect` (4 pixels at 96 DPI taller, kept on the
   // monitor), shows it topmost without activating it and asks for a repaint.
   virtual void ActivateHint(const TRect& rect, const std::u16string& hint);
-  // Draws the frame; called with a device context of the whole window for WM_NCPAINT.
+  // Draws the frame, with a device context of the whole window (WM_NCPAINT, WM_PRINT).
   virtual void PaintNonClient(HDC dc);
-  // Draws the hint text on the client area.
-  virtual void Paint(HDC dc, const RECT& update);
+  // Draws the client area: the one painting behind WM_PAINT, WM_PRINTCLIENT and WM_PRINT, so the
+  // hint renders into any device context as it does on the screen.
+  virtual void PaintContent(HDC dc);
   void ReleaseHandle();
 
   void Dispatch(TMessage& message) override;
 
  private:
+  void EraseBackground(HDC dc);
+  // WM_PRINT and WM_PRINTCLIENT: the parts that `flags` (PRF_...) name, into `dc`.
+  void Print(HDC dc, LPARAM flags);
+
   TColor color_ = RgbColor(255, 255, 225);  // 14811135
 };
 

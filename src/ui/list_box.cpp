@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/join.h"
+#include "core/scope_exit.h"
 #include "ui/exception.h"
 #include "ui/form.h"
 #include "ui/handle.h"
@@ -175,7 +176,7 @@ void TListBox::Reserve(int count, std::size_t bytes) {
 }
 
 void TListBox::HandleCommand(WORD notification) {
-  if (notification == LBN_SELCHANGE) Click();
+  if (notification == LBN_SELCHANGE) DoClick();
 }
 
 void TListBox::PaintItem(HDC dc, int index, const TRect& rect, unsigned state) {
@@ -193,10 +194,7 @@ void TListBox::PaintItem(HDC dc, int index, const TRect& rect, unsigned state) {
   }
   if (index >= 0 && OnDrawItem) {
     canvas_ = &canvas;
-    struct Reset {
-      TCanvas*& canvas;
-      ~Reset() { canvas = nullptr; }
-    } reset{canvas_};
+    const spisator::core::ScopeExit reset([this] { canvas_ = nullptr; });
     OnDrawItem(this, index, rect, state);
   } else {
     canvas.FillRect(rect);

@@ -10,21 +10,23 @@
 
 #include "ui/canvas.h"
 #include "ui/controls.h"
-#include "ui/strings.h"
 
 namespace ui {
 
 class TListBox;
 
 // The rows of a list box, read and written through the control itself.
-class TListBoxStrings final : public TStrings {
+class TListBoxStrings final {
  public:
   explicit TListBoxStrings(TListBox& list) : list_(list) {}
-  int Count() const override;
-  std::u16string Get(int index) const override;
-  void Add(std::u16string_view text) override;
-  void Clear() override;
-  std::u16string Text() const override;
+  TListBoxStrings(const TListBoxStrings&) = delete;
+  TListBoxStrings& operator=(const TListBoxStrings&) = delete;
+  int Count() const;
+  std::u16string Get(int index) const;
+  void Add(std::u16string_view text);
+  void Clear();
+  // Every row followed by CR LF, the last one included.
+  std::u16string Text() const;
   // Reads row `index` into `buffer` (reused across calls; it keeps the longest row's size) and
   // returns a view of the row in it.
   std::u16string_view Read(int index, std::u16string& buffer) const;
@@ -41,8 +43,6 @@ class TListBox final : public TWinControl {
   TListBox() : Items(*this) {}
   TListBoxStrings Items;
 
-  // Read by nothing in the program, kept as the list's documented row-height property.
-  int ItemHeight() const { return itemHeight_; }
   void SetItemHeight(int height);  // pixels at 96 DPI
   int ItemIndex() const;
   void SetItemIndex(int index);
@@ -95,7 +95,12 @@ class TListBox final : public TWinControl {
   // The longest row ever added and the code units of all rows since the last reset, upper
   // bounds both: one LB_GETTEXT into a buffer of the longest row's size reads any row. Rows whose
   // text the list makes itself (LB_DIR, LB_ADDFILE) leave both unknown until the next reset, and
-  // each row is then read at its own length.
+  // each row is then read at its own length. Not a copy of the rows, only bounds of their sizes,
+  // kept because "Do schowka" on a million rows runs at 1.47 x its baseline with one message a
+  // row, and a length query before every read would be a second. Add goes straight to the list's
+  // procedure (a million times a Load) and counts the row itself; Clear is sent through the
+  // window, so the hook sees LB_RESETCONTENT and starts the bounds afresh, as it does for a
+  // reset that another program sends.
   std::size_t longestRow_ = 0;
   std::size_t textLength_ = 0;
   bool lengthsKnown_ = true;

@@ -5,15 +5,6 @@
 
 namespace ui {
 
-std::u16string TStrings::Text() const {
-  std::u16string row;
-  return spisator::core::JoinRowsAsLines(static_cast<std::size_t>(Count()),
-                                         [&](std::size_t i) -> std::u16string_view {
-                                           row = Get(static_cast<int>(i));
-                                           return row;
-                                         });
-}
-
 void TStringList::Add(std::u16string_view text) {
   if (!texts_.Add(text)) throw Exception(u"Out of memory");
 }

@@ -1,5 +1,7 @@
 #include "ui/window.h"
 
+#include <algorithm>
+
 #include "ui/application.h"
 
 namespace ui {
@@ -75,6 +77,30 @@ std::u16string WindowText(HWND window) {
   const int copied = ::GetWindowTextW(window, reinterpret_cast<wchar_t*>(text.data()), length + 1);
   text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
   return text;
+}
+
+namespace {
+
+// Along one axis: the start of a span of `size` from `start` moved into [areaStart, areaEnd).
+LONG MoveSpanInside(LONG start, LONG size, LONG areaStart, LONG areaEnd) {
+  return std::max(areaStart, std::min(start, areaEnd - size));
+}
+
+}  // namespace
+
+RECT MoveInside(const RECT& frame, const RECT& area) {
+  const LONG width = frame.right - frame.left;
+  const LONG height = frame.bottom - frame.top;
+  const LONG left = MoveSpanInside(frame.left, width, area.left, area.right);
+  const LONG top = MoveSpanInside(frame.top, height, area.top, area.bottom);
+  return RECT{left, top, left + width, top + height};
+}
+
+bool SystemHighContrast() {
+  HIGHCONTRASTW setting{};
+  setting.cbSize = sizeof(setting);
+  return ::SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(setting), &setting, 0) &&
+         (setting.dwFlags & HCF_HIGHCONTRASTON) != 0;
 }
 
 int WindowDpi(HWND window) {

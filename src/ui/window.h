@@ -40,6 +40,13 @@ class Window : public TObject {
 // The text of a window (a caption, an edit control's contents); empty when it has none.
 std::u16string WindowText(HWND window);
 
+// `frame` moved the least distance that puts it inside `area`; along an axis where it is larger
+// than the area, it starts at the area's start.
+RECT MoveInside(const RECT& frame, const RECT& area);
+
+// Whether a high-contrast theme is on (SPI_GETHIGHCONTRAST).
+bool SystemHighContrast();
+
 // The DPI of a window, or of the system before the window exists.
 int WindowDpi(HWND window);
 inline int Scale(int value, int dpi) { return MulDiv(value, dpi, kDesignDpi); }

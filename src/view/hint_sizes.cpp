@@ -3,7 +3,7 @@
 #include "app/form1.h"
 #include "ui/handle.h"
 #include "ui/text_convert.h"
-#include "view/hint_window.h"
+#include "view/my_hint_window.h"
 
 int HintWidth = 0;
 int HintHeight = 0;

@@ -2,7 +2,6 @@
 // or red when its size class is the one chosen in ComboBox1.
 #include "app/form1.h"
 #include "core/highlight.h"
-#include "core/text.h"
 
 namespace {
 
@@ -45,13 +44,6 @@ std::u16string_view SizeLabelOf(const ui::TStringList& labels, int index) {
 
 }  // namespace
 
-bool TForm1::SystemHighContrast() {
-  HIGHCONTRASTW setting{};
-  setting.cbSize = sizeof(setting);
-  return ::SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(setting), &setting, 0) &&
-         (setting.dwFlags & HCF_HIGHCONTRASTON) != 0;
-}
-
 void TForm1::ListBox1DrawItem(ui::TWinControl*, int index, const ui::TRect& rect, unsigned state) {
   ui::TCanvas& canvas = *ListBox1.Canvas();
   const int dpi = canvas.Dpi();
@@ -64,7 +56,7 @@ void TForm1::ListBox1DrawItem(ui::TWinControl*, int index, const ui::TRect& rect
   if (selected) canvas.Brush.Color = colours.fill;
   canvas.FillRect(rect);
   canvas.Font.Style = ui::fsBold;
-  RowRect = rect;
+  ui::TRect RowRect = rect;
   RowRect.Right = rect.Right - px(83);
   const std::u16string_view row = ListBox1.Items.TryRead(index, rowBuffer_).value_or(u"");
   canvas.TextRect(RowRect, rect.Left + px(10), rect.Top + px(8), row);
@@ -72,7 +64,6 @@ void TForm1::ListBox1DrawItem(ui::TWinControl*, int index, const ui::TRect& rect
   canvas.Font.SetSize(7);
   canvas.Font.Color = colours.badge;
   const std::u16string_view label = SizeLabelOf(*SizeLabels, index);
-  ReversedSize = spisator::core::ReverseText(label);
   if (spisator::core::MatchesHighlight(label, ComboBox1.ItemIndex()))
     canvas.Font.Color = colours.chosenBadge;
   canvas.TextOut(rect.Right - px(80), rect.Top + px(9), label);

@@ -13,28 +13,24 @@ namespace {
 struct FoldCase {
   const char* name;
   std::u16string text;
-  std::u16string upper;
   std::u16string lower;
 };
 
 TEST(CaseFolding, FoldsAsciiLettersOnly) {
   const FoldCase cases[] = {
-      {"empty", u"", u"", u""},
-      {"mixed ascii", u"Desktop.INI", u"DESKTOP.INI", u"desktop.ini"},
-      {"alphabet ends", u"azAZ", u"AZAZ", u"azaz"},
+      {"empty", u"", u""},
+      {"mixed ascii", u"Desktop.INI", u"desktop.ini"},
+      {"alphabet ends", u"azAZ", u"azaz"},
       // The neighbours of both letter ranges are not letters.
-      {"range neighbours", u"@[`{", u"@[`{", u"@[`{"},
-      {"digits and signs", u"$1 (2)_-.", u"$1 (2)_-.", u"$1 (2)_-."},
-      {"accented letters stay", u"\u00f3\u00d3\u00e9x", u"\u00f3\u00d3\u00e9X",
-       u"\u00f3\u00d3\u00e9x"},
-      {"fullwidth letters stay", u"\uff41\uff21", u"\uff41\uff21", u"\uff41\uff21"},
-      {"lone surrogate stays", u"a\xd800Z", u"A\xd800Z", u"a\xd800z"},
+      {"range neighbours", u"@[`{", u"@[`{"},
+      {"digits and signs", u"$1 (2)_-.", u"$1 (2)_-."},
+      {"accented letters stay", u"\u00f3\u00d3\u00e9x", u"\u00f3\u00d3\u00e9x"},
+      {"fullwidth letters stay", u"\uff41\uff21", u"\uff41\uff21"},
+      {"lone surrogate stays", u"a\xd800Z", u"a\xd800z"},
   };
   for (const FoldCase& c : cases) {
-    EXPECT_EQ(UpperCase(c.text), c.upper) << c.name;
     EXPECT_EQ(LowerCase(c.text), c.lower) << c.name;
     for (std::size_t i = 0; i < c.text.size(); ++i) {
-      EXPECT_EQ(UpperCaseUnit(c.text[i]), c.upper[i]) << c.name << ", unit " << i;
       EXPECT_EQ(LowerCaseUnit(c.text[i]), c.lower[i]) << c.name << ", unit " << i;
     }
   }
@@ -61,24 +57,6 @@ TEST(ExtractFileExt, TakesTheTextFromTheLastDotWhenNoSeparatorFollows) {
       {"case kept", u"X.TxT", u".TxT"},
   };
   for (const auto& c : cases) EXPECT_EQ(ExtractFileExt(c.fileName), c.extension) << c.name;
-}
-
-TEST(ReverseText, ReversesCodeUnits) {
-  const struct {
-    const char* name;
-    std::u16string text;
-    std::u16string reversed;
-  } cases[] = {
-      {"empty", u"", u""},
-      {"one unit", u"x", u"x"},
-      {"three units", u"abc", u"cba"},
-      {"size label", u"1.50 (KB)", u")BK( 05.1"},
-      // Code units, not characters: a surrogate pair comes out swapped.
-      {"surrogate pair", u"a\U0001F600",
-       u"\xde00\xd83d"
-       u"a"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ReverseText(c.text), c.reversed) << c.name;
 }
 
 TEST(AppendDecimal, AppendsUnsignedDecimalWithoutPadding) {

@@ -1,5 +1,6 @@
 // The three ways rows reach the clipboard, compared code unit by code unit.
 #include <windows.h>
+#include <shlobj.h>
 
 #include <optional>
 #include <string>
@@ -75,7 +76,6 @@ TEST_F(ExportTest, CopyButtonsOnTableOfLists) {
     ASSERT_TRUE(test::PutOnClipboard(u"wartownik"));
     form_.Button3.Click();
     EXPECT_EQ(Clipboard(), c.joined);
-    EXPECT_EQ(form_.JoinedLine, c.joined);
     EXPECT_EQ(test::Beeps(), 2);
     EXPECT_TRUE(test::MessageBoxes().shown.empty());
   }
@@ -134,7 +134,7 @@ TEST_F(ExportTest, RowsAddedFromOutsideAreReadWhole) {
 }
 
 TEST_F(ExportTest, SelectingInAnEmptyListCopiesNothing) {
-  form_.ListBox1Click(nullptr);
+  test::SelectRow(form_, -1);
   ClickRow(0);
   EXPECT_EQ(Clipboard(), u"before");
   EXPECT_TRUE(test::MessageBoxes().shown.empty());
@@ -234,19 +234,10 @@ struct CopyAction {
   int beeps;
 };
 
-void ClickButton(const ui::TWinControl& button) { ::SendMessageW(button.Handle(), BM_CLICK, 0, 0); }
-
 const CopyAction kCopyActions[] = {
-    {"selecting a row",
-     [](TForm1& form) {
-       ::SendMessageW(form.ListBox1.Handle(), LB_SETCURSEL, 1, 0);
-       ::SendMessageW(form.Handle(), WM_COMMAND,
-                      MAKEWPARAM(::GetDlgCtrlID(form.ListBox1.Handle()), LBN_SELCHANGE),
-                      reinterpret_cast<LPARAM>(form.ListBox1.Handle()));
-     },
-     u"b", 0},
-    {"Do schowka", [](TForm1& form) { ClickButton(form.Button2); }, u"a\r\nb\r\n", 1},
-    {"Jako linię", [](TForm1& form) { ClickButton(form.Button3); }, u"a; b", 1},
+    {"selecting a row", [](TForm1& form) { test::SelectRow(form, 1); }, u"b", 0},
+    {"Do schowka", [](TForm1& form) { form.Button2.Click(); }, u"a\r\nb\r\n", 1},
+    {"Jako linię", [](TForm1& form) { form.Button3.Click(); }, u"a; b", 1},
 };
 
 TEST_F(ExportTest, ClipboardHeldForAMomentIsWaitedFor) {

@@ -1,6 +1,7 @@
 // The main window as it starts: the control table, the form's settings, the tab order, the
 // keyboard, and the close query.
 #include <windows.h>
+#include <shlobj.h>
 #include <oleacc.h>
 
 #include <string>
@@ -12,6 +13,7 @@
 #include "bitmap.h"
 #include "host.h"
 #include "temp_folder.h"
+#include "ui/handle.h"
 #include "ui/accessibility.h"
 #include "ui/text_convert.h"
 
@@ -303,7 +305,8 @@ TEST_F(FormTest, LabelIsDrawnInDarkRedOnTheFormColour) {
   form_.Label1.SetCaption(u"WWWWWWWW");
   ::RedrawWindow(form_.Handle(), nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  HDC screen = ::GetDC(form_.Label1.Handle());
+  const ui::WindowDc screenOwner(form_.Label1.Handle());
+  HDC screen = screenOwner.get();
   int red = 0;
   int background = 0;
   for (int x = 0; x < form_.Label1.MeasuredWidth(); ++x)
@@ -312,7 +315,6 @@ TEST_F(FormTest, LabelIsDrawnInDarkRedOnTheFormColour) {
       if (c == RGB(200, 0, 0)) ++red;
       if (c == RGB(195, 215, 235)) ++background;
     }
-  ::ReleaseDC(form_.Label1.Handle(), screen);
   EXPECT_GT(red, 20);
   EXPECT_GT(background, 20);
 }
@@ -321,9 +323,9 @@ TEST_F(FormTest, LabelIsDrawnInDarkRedOnTheFormColour) {
 void CopyFromScreen(const ui::TWinControl& control, test::Bitmap& into) {
   RECT r{};
   ::GetWindowRect(control.Handle(), &r);
-  HDC screen = ::GetDC(nullptr);
+  const ui::WindowDc screenOwner(nullptr);
+  HDC screen = screenOwner.get();
   ::BitBlt(into.Dc(), 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
-  ::ReleaseDC(nullptr, screen);
 }
 
 TEST_F(FormTest, ALongPathInTheLabelStaysBeneathTheBevelAndTheMemo) {

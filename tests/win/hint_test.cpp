@@ -22,7 +22,7 @@
 #include "temp_folder.h"
 #include "ui/handle.h"
 #include "ui/hint_controller.h"
-#include "view/hint_window.h"
+#include "view/my_hint_window.h"
 #include "ui/text_convert.h"
 
 namespace {
@@ -41,14 +41,14 @@ ui::UniqueFont TahomaBold12(HDC dc) {
 
 // Width of `text` in Tahoma 12 pt bold as a label measures it (accelerator marks handled).
 int TextWidth(const std::u16string& text, UINT format = 0) {
-  HDC screen = ::GetDC(nullptr);
+  const ui::WindowDc screenOwner(nullptr);
+  HDC screen = screenOwner.get();
   const ui::UniqueFont font = TahomaBold12(screen);
   HGDIOBJ old = ::SelectObject(screen, font.get());
   RECT r{0, 0, 0, 0};
   ::DrawTextW(screen, ui::Wide(text), static_cast<int>(text.size()), &r,
               DT_CALCRECT | DT_EXPANDTABS | format);
   ::SelectObject(screen, old);
-  ::ReleaseDC(nullptr, screen);
   return r.right - r.left;
 }
 
@@ -151,25 +151,24 @@ class HintTest : public testing::Test {
     ::GetWindowRect(window, &r);
     return SIZE{r.right - r.left, r.bottom - r.top};
   }
-  // The hint's client area as it is on screen.
+  // The hint's client area as it paints, rendered into a bitmap through its own painting.
   static std::unique_ptr<test::Bitmap> Capture(HWND window) {
     RECT client{};
     ::GetClientRect(window, &client);
     auto bitmap = std::make_unique<test::Bitmap>(client.right, client.bottom);
-    HDC dc = ::GetDC(window);
-    ::BitBlt(bitmap->Dc(), 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
-    ::ReleaseDC(window, dc);
+    bitmap->Fill(RGB(1, 2, 3));
+    ::SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(bitmap->Dc()),
+                   PRF_CLIENT | PRF_ERASEBKGND);
     return bitmap;
   }
-  // The whole hint, its frame included, as it is on screen.
+  // The whole hint, its frame included, rendered the same way.
   static std::unique_ptr<test::Bitmap> CaptureWindow(HWND window) {
     RECT r{};
     ::GetWindowRect(window, &r);
     auto bitmap = std::make_unique<test::Bitmap>(r.right - r.left, r.bottom - r.top);
-    HDC screen = ::GetDC(nullptr);
-    ::BitBlt(bitmap->Dc(), 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top,
-             SRCCOPY);
-    ::ReleaseDC(nullptr, screen);
+    bitmap->Fill(RGB(1, 2, 3));
+    ::SendMessageW(window, WM_PRINT, reinterpret_cast<WPARAM>(bitmap->Dc()),
+                   PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
     return bitmap;
   }
   static RECT TextBounds(HWND window) {

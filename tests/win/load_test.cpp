@@ -21,8 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/progress_text.h"
 #include "core/size_label.h"
 #include "core/text.h"
+#include "listing/file_size.h"
+#include "listing/folder_item.h"
+#include "listing/load.h"
 #include "support/app_fixture.h"
 #include "child_process.h"
 #include "clipboard.h"
@@ -76,7 +80,7 @@ class LoadTest : public testing::Test {
   }
   void TearDown() override {
     form_.BrowseForFolder = [](BROWSEINFOW& info) { return ::SHBrowseForFolderW(&info); };
-    form_.ChosenFolderPath = &TForm1::FolderItemPath;
+    form_.ChosenFolderPath = &FolderItemPath;
   }
 
   // Picks `path` in the dialog and clicks "Wczytaj"; an empty path cancels the dialog.
@@ -291,8 +295,7 @@ TEST_F(LoadTest, ALinkIsSizedThroughItsTargetAndEveryOtherReparsePointByItsOwnAt
       {"not found", folder_ / u"nothing.bin", attributes(0, 0), ERROR_FILE_NOT_FOUND, 0, 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(TForm1::SizeFromAttributes(test::Long(c.path), c.data, c.error, c.tag), c.size)
-        << c.name;
+    EXPECT_EQ(SizeFromAttributes(test::Long(c.path), c.data, c.error, c.tag), c.size) << c.name;
   }
   // Where the system can make a link, the whole lookup goes that way.
   if (!test::RunningUnderWine() &&
@@ -517,10 +520,10 @@ TEST_F(LoadTest, AFolderThatCannotBeReadShowsOneErrorBoxWithItsPathInsteadOfTheB
 
 TEST_F(LoadTest, TheErrorTextEndsInOneFullStopWhateverTheSystemsTextEndsIn) {
   // Error texts of the system end in ".\r\n"; a code without a text still names the folder.
-  EXPECT_EQ(TForm1::FolderReadErrorText(u"C:\\x", ERROR_ACCESS_DENIED),
+  EXPECT_EQ(FolderReadErrorText(u"C:\\x", ERROR_ACCESS_DENIED),
             u"Nie można odczytać katalogu „C:\\x”: " + SystemText(ERROR_ACCESS_DENIED));
   // A code the system has no text for still gives a sentence that names the folder and the code.
-  EXPECT_EQ(TForm1::FolderReadErrorText(u"C:\\x", 0x2000DEAD),
+  EXPECT_EQ(FolderReadErrorText(u"C:\\x", 0x2000DEAD),
             u"Nie można odczytać katalogu „C:\\x”: błąd systemu 536927917.");
 }
 
@@ -621,9 +624,6 @@ TEST_F(LoadTest, AFolderOfAPathOf260UnitsOrMoreIsListedWithItsWholePath) {
     EXPECT_EQ(form_.Label1.Hint, deep);
     EXPECT_EQ(test::Beeps(), 1);
     EXPECT_TRUE(test::MessageBoxes().shown.empty());
-    // FolderPath holds the path's first 259 units.
-    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(form_.FolderPath)),
-              deep.substr(0, 259));
 
     // Every depth on the way gives its whole path: short ones as the shell gives them, and past
     // 259 units however the shell's own path comes back.
@@ -633,7 +633,7 @@ TEST_F(LoadTest, AFolderOfAPathOf260UnitsOrMoreIsListedWithItsWholePath) {
       const std::vector<std::u16string> upTo(c.levels.begin(), c.levels.begin() + depth);
       PIDLIST_ABSOLUTE item = DeepItem(folder_ / c.base, folder_ / u"staging", upTo);
       ASSERT_NE(item, nullptr) << depth;
-      EXPECT_EQ(TForm1::FolderItemPath(item), expected)
+      EXPECT_EQ(FolderItemPath(item), expected)
           << "depth " << depth << ", " << expected.size() << " units";
       ::ILFree(item);
     }
@@ -691,7 +691,6 @@ TEST_F(LoadTest, AFolderOfTheFileSystemWhosePathCannotBeReadIsNamedInOneErrorBox
     EXPECT_EQ(form_.Label1.Caption(), folder_.Path());
     EXPECT_EQ(form_.Prefix, u"") << "the Load did not start";
     EXPECT_EQ(test::Beeps(), 1);
-    EXPECT_EQ(form_.FolderPath[0], L'\0');
     if (c.box.empty()) {
       EXPECT_TRUE(test::MessageBoxes().shown.empty());
       continue;
@@ -762,8 +761,6 @@ TEST_F(LoadTest, ADroppedFolderOfAPathOf260UnitsOrMoreIsListed) {
   Drop(form_.Handle(), {deep});
   EXPECT_EQ(Sorted(), (std::vector<Row>{{u"f.txt", u"9 (B)"}}));
   EXPECT_EQ(form_.Label1.Caption(), deep);
-  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(form_.FolderPath)),
-            deep.substr(0, 259));
   EXPECT_EQ(test::Beeps(), 1);
 }
 
@@ -796,8 +793,7 @@ TEST_F(LoadTest, ALongPreviousListingGoesASliceAtATimeAndOnlyTheNewRowsStay) {
     if (rows > 0 && rows < kOldRows && seenBetween == -1 &&
         list.Items.Get(0).starts_with(u"stary wiersz")) {
       seenBetween = rows;
-      list.SetItemIndex(0);
-      form_.ListBox1Click(nullptr);
+      test::SelectRow(form_, 0);
     }
   }
   ASSERT_TRUE(test::WaitForLoad(form_));
@@ -805,28 +801,6 @@ TEST_F(LoadTest, ALongPreviousListingGoesASliceAtATimeAndOnlyTheNewRowsStay) {
   EXPECT_EQ(test::ReadClipboard().text, u"wartownik") << "an old row is not copied";
   EXPECT_EQ(Sorted(), (std::vector<Row>{{u"nowy.txt", u"7 (B)"}}));
   EXPECT_EQ(test::Beeps(), 1);
-}
-
-TEST(LoadProgressText, PathCountInPolishGroupsAndTheWordsForm) {
-  const struct {
-    std::uint64_t count;
-    std::u16string text;
-  } cases[] = {
-      {0, u"C:\\x — wczytano 0 pozycji…"},
-      {1, u"C:\\x — wczytano 1 pozycję…"},
-      {2, u"C:\\x — wczytano 2 pozycje…"},
-      {4, u"C:\\x — wczytano 4 pozycje…"},
-      {5, u"C:\\x — wczytano 5 pozycji…"},
-      {12, u"C:\\x — wczytano 12 pozycji…"},
-      {14, u"C:\\x — wczytano 14 pozycji…"},
-      {22, u"C:\\x — wczytano 22 pozycje…"},
-      {1234, u"C:\\x — wczytano 1234 pozycje…"},
-      {12345, u"C:\\x — wczytano 12\u00A0345 pozycji…"},
-      {1000000, u"C:\\x — wczytano 1\u00A0000\u00A0000 pozycji…"},
-      {1000002, u"C:\\x — wczytano 1\u00A0000\u00A0002 pozycje…"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(TForm1::LoadProgressText(u"C:\\x", c.count), c.text) << c.count;
 }
 
 // The Load's threads give way to the window's when the processors are busy: every call of the
@@ -1187,7 +1161,7 @@ class LongLoadTest : public testing::Test {
       for (char16_t c : text.substr(start.size()))
         if (c >= u'0' && c <= u'9') digits.push_back(static_cast<char>(c));
       counts.push_back(std::stoull(digits));
-      EXPECT_EQ(text, TForm1::LoadProgressText(path, counts.back()));
+      EXPECT_EQ(text, spisator::core::LoadProgressText(path, counts.back()));
     }
     return counts;
   }

@@ -15,6 +15,7 @@
 #include "resources.h"
 #include "bitmap.h"
 #include "clipboard.h"
+#include "ui/handle.h"
 #include "ui/text_convert.h"
 
 namespace {
@@ -48,9 +49,9 @@ class PaintTest : public testing::Test {
 
 // The texts that painting row `index` hands to ExtTextOutW, as an enhanced metafile records them.
 std::vector<std::u16string> TextRuns(TForm1& form, int index) {
-  HDC screen = ::GetDC(nullptr);
+  const ui::WindowDc screenOwner(nullptr);
+  HDC screen = screenOwner.get();
   HDC recorder = ::CreateEnhMetaFileW(screen, nullptr, nullptr, nullptr);
-  ::ReleaseDC(nullptr, screen);
   form.ListBox1.PaintItem(recorder, index, ui::TRect{0, 0, kWidth, kRow}, 0);
   HENHMETAFILE file = ::CloseEnhMetaFile(recorder);
   std::vector<std::u16string> runs;
@@ -342,9 +343,9 @@ TEST_F(PaintTest, HighContrastColoursTheWholeWindowAndASwitchRepaintsIt) {
     RECT r{};
     ::GetWindowRect(control != nullptr ? control->Handle() : form_.Handle(), &r);
     auto shot = std::make_unique<test::Bitmap>(r.right - r.left, r.bottom - r.top);
-    HDC screen = ::GetDC(nullptr);
+    const ui::WindowDc screenOwner(nullptr);
+    HDC screen = screenOwner.get();
     ::BitBlt(shot->Dc(), 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
-    ::ReleaseDC(nullptr, screen);
     return shot;
   };
   const auto hintBackground = [&] {
@@ -353,11 +354,14 @@ TEST_F(PaintTest, HighContrastColoursTheWholeWindowAndASwitchRepaintsIt) {
     ui::THintWindow* hint = ui::Application->Hints().Window();
     COLORREF colour = CLR_INVALID;
     if (hint != nullptr && ::IsWindowVisible(hint->Handle())) {
+      // Rendered through the hint's own painting, its frame included.
       RECT r{};
       ::GetWindowRect(hint->Handle(), &r);
-      HDC screen = ::GetDC(nullptr);
-      colour = ::GetPixel(screen, r.left + 3, r.bottom - 3);
-      ::ReleaseDC(nullptr, screen);
+      test::Bitmap rendered(r.right - r.left, r.bottom - r.top);
+      rendered.Fill(RGB(1, 2, 3));
+      ::SendMessageW(hint->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(rendered.Dc()),
+                     PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
+      colour = rendered.At(3, rendered.Height() - 3);
     }
     ui::Application->Hints().Hide();
     return colour;
@@ -422,7 +426,6 @@ TEST_F(PaintTest, ARowAddedFromOutsideIsPaintedWithoutABadgeAndRaisesNothing) {
     EXPECT_EQ(bitmap_.Count(kRed, Badge()), 0);
     EXPECT_EQ(bitmap_.Count(::GetSysColor(COLOR_WINDOW), Badge()), 83 * kRow);
   }
-  EXPECT_EQ(form_.ReversedSize, u"");
 
   // On screen too: the list paints both rows, and no box comes from it.
   ::RedrawWindow(form_.ListBox1.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
@@ -460,8 +463,7 @@ TEST_F(PaintTest, ARowOf64000CharactersPaintsItsVisibleStart) {
   EXPECT_EQ(runs[1], u"1.00 (KB)");
 
   // The clipboard still gets the whole row.
-  form_.ListBox1.SetItemIndex(0);
-  form_.ListBox1Click(nullptr);
+  test::SelectRow(form_, 0);
   EXPECT_EQ(test::ReadClipboard().text, row);
 }
 

@@ -206,7 +206,7 @@ TEST(StartUpTest, ADriveWithoutAMediumFailsTheCallInsteadOfShowingTheSystemsBox)
 // A window of ours whose WM_PAINT handler raises.
 class FailingPaintWindow final : public ui::THintWindow {
  public:
-  void Paint(HDC, const RECT&) override { throw ui::Exception(u"Okno się nie namalowało"); }
+  void PaintContent(HDC) override { throw ui::Exception(u"Okno się nie namalowało"); }
 };
 
 class DeferredErrorTest : public testing::Test {

@@ -21,6 +21,13 @@ void ResetForm(TForm1& form) {
   Beeps() = 0;
 }
 
+void SelectRow(TForm1& form, int index) {
+  HWND list = form.ListBox1.Handle();
+  ::SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  ::SendMessageW(form.Handle(), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(list), LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(list));
+}
+
 TForm1& Form() {
   if (Form1 == nullptr) StartMainWindow();
   return *Form1;

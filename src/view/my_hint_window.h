@@ -12,10 +12,8 @@ ui::TFont HintTextFont();
 class TMyHintWindow final : public ui::THintWindow {
  public:
   void PaintNonClient(HDC dc) override;
-  void ActivateHint(const ui::TRect& rect, const std::u16string& hint) override;
   ui::TRect CalcHintRect(int maxWidth, const std::u16string& hint, void* data) override;
-  void Dispatch(ui::TMessage& message) override;
-
- private:
-  void PaintHint(ui::TMessage& message);
+  // The text in the hint's font and colours, then the window takes the size the control under
+  // the mouse chose.
+  void PaintContent(HDC dc) override;
 };

@@ -1,4 +1,4 @@
-#include "view/hint_window.h"
+#include "view/my_hint_window.h"
 
 #include "app/form1.h"
 #include "ui/handle.h"
@@ -38,30 +38,14 @@ void TMyHintWindow::PaintNonClient(HDC dc) {
   ::FrameRect(dc, &r, ::GetSysColorBrush(COLOR_WINDOWFRAME));
 }
 
-// Only passes its arguments on: kept as the documented override of the hint window's slot.
-void TMyHintWindow::ActivateHint(const ui::TRect& rect, const std::u16string& hint) {
-  ui::THintWindow::ActivateHint(rect, hint);
-}
-
-ui::TRect TMyHintWindow::CalcHintRect(int maxWidth, const std::u16string& hint, void* data) {
-  const ui::TRect base = ui::THintWindow::CalcHintRect(maxWidth, hint, data);
-  // Every hint is placed at one provisional size and takes its own size when it paints.
+// Every hint is placed at one provisional size, whatever its text, and takes its own size when it
+// paints.
+ui::TRect TMyHintWindow::CalcHintRect(int, const std::u16string&, void*) {
   const int dpi = ui::WindowDpi(Handle());
-  return ui::TRect{base.Left, base.Top, base.Left + ui::Scale(160, dpi),
-                   base.Top + ui::Scale(30, dpi)};
+  return ui::TRect{0, 0, ui::Scale(160, dpi), ui::Scale(30, dpi)};
 }
 
-void TMyHintWindow::Dispatch(ui::TMessage& message) {
-  if (message.Msg == WM_PAINT) {
-    PaintHint(message);
-    return;
-  }
-  ui::THintWindow::Dispatch(message);
-}
-
-void TMyHintWindow::PaintHint(ui::TMessage&) {
-  ui::PaintDc paint(Handle());
-  HDC dc = paint.get();
+void TMyHintWindow::PaintContent(HDC dc) {
   const int dpi = ui::WindowDpi(Handle());
   // The text is laid out from the whole client area, whatever part is being painted: the strip
   // that a hint gains when it grows must not get the text again from its own left edge.
