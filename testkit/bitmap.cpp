@@ -13,9 +13,8 @@ Bitmap::Bitmap(int width, int height) : width_(width), height_(height) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HDC screen = ::GetDC(nullptr);
-  dc_ = ::CreateCompatibleDC(screen);
-  ::ReleaseDC(nullptr, screen);
+  // A memory device context like the screen's.
+  dc_ = ::CreateCompatibleDC(nullptr);
   bitmap_ = ::CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   bits_ = static_cast<std::uint32_t*>(bits);
   old_ = ::SelectObject(dc_, bitmap_);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/form1.h"
+#include "ui/handle.h"
 
 namespace {
 
@@ -16,7 +17,8 @@ bool SaveBmp(HWND window, const wchar_t* path) {
   ::GetClientRect(window, &r);
   const int width = r.right;
   const int height = r.bottom;
-  HDC screen = ::GetDC(window);
+  const ui::WindowDc client(window);
+  HDC screen = client.get();
   HDC memory = ::CreateCompatibleDC(screen);
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
@@ -44,7 +46,6 @@ bool SaveBmp(HWND window, const wchar_t* path) {
   ::SelectObject(memory, old);
   ::DeleteObject(bitmap);
   ::DeleteDC(memory);
-  ::ReleaseDC(window, screen);
   return saved;
 }
 

@@ -12,9 +12,9 @@ std::u16string SystemErrorText(DWORD error, std::u16string_view fallbackWord) {
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, error, 0, reinterpret_cast<wchar_t*>(&raw), 0, nullptr);
   const UniqueLocal owner(raw);
-  std::u16string text =
-      length != 0 && raw != nullptr ? std::u16string(reinterpret_cast<const char16_t*>(raw), length)
-                                    : std::u16string();
+  std::u16string text = length != 0 && raw != nullptr
+                            ? std::u16string(reinterpret_cast<const char16_t*>(raw), length)
+                            : std::u16string();
   // The system's texts end in a full stop and a line break, or in neither.
   while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' ' ||
                            text.back() == u'.'))

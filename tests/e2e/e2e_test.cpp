@@ -162,9 +162,7 @@ TEST_F(EndToEndTest, HoverOverThePrefixEditShowsTheProgramsHint) {
   HWND hint = program_->TopWindow(L"SpisatorHint", L"Wstaw przed", 3000);
   ASSERT_NE(hint, nullptr) << "hover: no visible 'SpisatorHint' window 'Wstaw przed' within 3 s";
 
-  HDC screen = ::GetDC(nullptr);
-  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-  ::ReleaseDC(nullptr, screen);
+  const int dpi = static_cast<int>(::GetDpiForSystem());
   const SIZE expected{::MulDiv(120, dpi, 96), ::MulDiv(30, dpi, 96)};
   // The hint takes its own size when it paints; give it that moment.
   RECT frame{};
