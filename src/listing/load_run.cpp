@@ -92,7 +92,6 @@ bool TForm1::LoadRun::TakeRows() {
   }
   ListAndLabels sink(form_.ListBox1, *form_.SizeLabels, reserved_);
   const int before = form_.ListBox1.Items.Count();
-  std::size_t taken = 0;
   std::size_t slice = 0;
   {
     // The rows of a slice are added with the list's painting off, then only the rows that came
@@ -107,7 +106,6 @@ bool TForm1::LoadRun::TakeRows() {
     const auto until = std::chrono::steady_clock::now() + kTakeFor;
     do {
       slice = pipeline_->TakeRows(sink, kTakeAtOnce);
-      taken += slice;
     } while (slice == kTakeAtOnce && std::chrono::steady_clock::now() < until);
   }
   if (pipeline_->Ended()) return true;
