@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "core/progress_text.h"
+#include "core/scope_exit.h"
 
 namespace {
 
@@ -98,11 +99,7 @@ bool TForm1::LoadRun::TakeRows() {
     // into view are painted: the rest of the list does not change.
     ui::TListBox& list = form_.ListBox1;
     list.BeginUpdate();
-    struct EndAppend {
-      ui::TListBox& list;
-      int firstNew;
-      ~EndAppend() { list.EndAppend(firstNew); }
-    } endAppend{list, before};
+    const spisator::core::ScopeExit endAppend([&list, before] { list.EndAppend(before); });
     const auto until = std::chrono::steady_clock::now() + kTakeFor;
     do {
       slice = pipeline_->TakeRows(sink, kTakeAtOnce);
