@@ -703,23 +703,27 @@ TEST_F(LoadTest, AFolderOfTheFileSystemWhosePathCannotBeReadIsNamedInOneErrorBox
   }
 }
 
-// Drops `paths` on the window as a file manager does: an HDROP in WM_DROPFILES.
-void Drop(HWND window, const std::vector<std::u16string>& paths) {
+// Posts a drop of `paths` on `window` as a file manager does, without waiting for what it starts.
+void PostDrop(HWND window, const std::vector<std::u16string>& paths) {
   std::vector<char16_t> names;
   for (const auto& path : paths) {
     names.insert(names.end(), path.begin(), path.end());
     names.push_back(u'\0');
   }
   names.push_back(u'\0');
-  const std::size_t bytes = sizeof(DROPFILES) + names.size() * sizeof(char16_t);
-  HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+  HGLOBAL memory =
+      ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + names.size() * 2);
   auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
   drop->pFiles = sizeof(DROPFILES);
   drop->fWide = TRUE;
-  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(),
-              names.size() * sizeof(char16_t));
+  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size() * 2);
   ::GlobalUnlock(memory);
   ::PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+}
+
+// Drops `paths` on the window and waits for the Load it starts, if any.
+void Drop(HWND window, const std::vector<std::u16string>& paths) {
+  PostDrop(window, paths);
   test::Pump();
   ASSERT_TRUE(test::WaitForLoad(test::Form()));
 }
@@ -1002,24 +1006,6 @@ class Watcher {
   HANDLE done_ = nullptr;
   std::optional<test::ChildProcess> process_;
 };
-
-// Posts a drop of `paths` on `window` as a file manager does, without waiting for what it starts.
-void PostDrop(HWND window, const std::vector<std::u16string>& paths) {
-  std::vector<char16_t> names;
-  for (const auto& path : paths) {
-    names.insert(names.end(), path.begin(), path.end());
-    names.push_back(u'\0');
-  }
-  names.push_back(u'\0');
-  HGLOBAL memory =
-      ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + names.size() * 2);
-  auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
-  drop->pFiles = sizeof(DROPFILES);
-  drop->fWide = TRUE;
-  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size() * 2);
-  ::GlobalUnlock(memory);
-  ::PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
-}
 
 // The program's close question, shown by the system's own message box and answered by another
 // thread as a user answers it: it looks at the list and the label while the box is up, then
