@@ -2,7 +2,6 @@
 
 #include "core/text.h"
 #include "ui/handle.h"
-#include "ui/text_convert.h"
 
 namespace ui {
 
