@@ -29,15 +29,6 @@ namespace {
 constexpr wchar_t kCloseCaption[] = L"Potwierdź zamknięcie programu";
 constexpr wchar_t kCloseQuestion[] = L"Na pewno chcesz zamknąć program ?";
 
-std::string Narrow(const std::wstring& text) {
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), narrow.data(),
-                        size, nullptr, nullptr);
-  return narrow;
-}
-
 // The child of `parent` of `windowClass` that shows `text`; nullptr when there is none.
 HWND ChildOf(HWND parent, const wchar_t* windowClass, const std::wstring& text) {
   for (HWND child = ::GetWindow(parent, GW_CHILD); child != nullptr;
@@ -111,7 +102,7 @@ TEST(TheRealProgramDuringALoad, YesToTheCloseQuestionEndsItWhileItStillLists) {
     ASSERT_TRUE(test::WaitFor([&] {
       return RowsOf(list) > 0 && test::TextOf(label).starts_with(progress);
     })) << "the Load's rows and progress never showed; the label says "
-        << Narrow(test::TextOf(label));
+        << test::Narrow(test::TextOf(label));
 
     DWORD_PTR answer = 2;
     std::thread querying;
@@ -141,7 +132,8 @@ TEST(TheRealProgramDuringALoad, YesToTheCloseQuestionEndsItWhileItStillLists) {
     const std::wstring labelLater = test::TextOf(label);
     EXPECT_GT(rowsLater, rowsWhenAsked) << "rows kept coming while the box was up";
     ASSERT_TRUE(labelLater.starts_with(progress))
-        << "the Load still ran as the question was answered; the label says " << Narrow(labelLater);
+        << "the Load still ran as the question was answered; the label says "
+        << test::Narrow(labelLater);
     ASSERT_LT(rowsLater, kFiles);
 
     ::PostMessageW(::GetDlgItem(box, IDYES), BM_CLICK, 0, 0);

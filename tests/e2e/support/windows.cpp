@@ -37,15 +37,6 @@ std::wstring Lower(std::wstring text) {
   return text;
 }
 
-std::string Narrow(const std::wstring& text) {
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), narrow.data(),
-                        size, nullptr, nullptr);
-  return narrow;
-}
-
 bool PutOnClipboard(const std::wstring& text) {
   return test::PutOnClipboard(std::u16string(text.begin(), text.end()), nullptr, 5000);
 }

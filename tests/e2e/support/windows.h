@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "program.h"
+
 namespace e2e {
 
 // The direct children of `parent`, in z-order.
@@ -15,8 +17,7 @@ HWND ChildOf(HWND parent, const wchar_t* windowClass, const std::wstring& text);
 // The window rectangle of `window` in the client coordinates of `parent`.
 RECT RectIn(HWND window, HWND parent);
 std::wstring Lower(std::wstring text);
-// UTF-8, for failure messages.
-std::string Narrow(const std::wstring& text);
+using test::Narrow;
 
 bool PutOnClipboard(const std::wstring& text);
 // The clipboard's text, or a note saying why there is none.
