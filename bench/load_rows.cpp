@@ -63,9 +63,11 @@ MillionRun LoadMillion(TForm1& form, std::size_t rows) {
   run.after = PrivateBytes();
   run.wrong = CheckGenerated(form, run.load, rows);
   run.labelBytes = form.SizeLabels->MemoryBytes();
+  // The text as UTF-16, the form both lists are given it in, whatever they keep it in.
   std::u16string buffer;
+  std::u16string labelBuffer;
   for (int i = 0; i < run.load.rows; ++i) {
-    const std::size_t label = form.SizeLabels->View(i).size() * sizeof(char16_t);
+    const std::size_t label = form.SizeLabels->Read(i, labelBuffer).size() * sizeof(char16_t);
     run.labelText += label;
     run.textBytes += form.ListBox1.Items.Read(i, buffer).size() * sizeof(char16_t) + label;
   }

@@ -128,11 +128,13 @@ std::string CheckGenerated(TForm1& form, const TimedLoad& load, std::size_t coun
   if (!wrong.empty()) return wrong;
   const std::u16string separator = UserDecimalSeparator();
   std::u16string buffer;
+  std::u16string labelBuffer;
   for (std::size_t i = 0; i < count; ++i) {
     const int row = static_cast<int>(i);
     if (form.ListBox1.Items.Read(row, buffer) != GeneratedName(i))
       return Said("row %lld is not the file of that place", row);
-    if (form.SizeLabels->View(row) != spisator::core::FormatSizeLabel(GeneratedSize(i), separator))
+    if (form.SizeLabels->Read(row, labelBuffer) !=
+        spisator::core::FormatSizeLabel(GeneratedSize(i), separator))
       return Said("label %lld is not that file's", row);
   }
   return {};
@@ -144,6 +146,7 @@ std::string CheckFolder(TForm1& form, const TimedLoad& load, int files) {
   const std::u16string separator = UserDecimalSeparator();
   std::vector<bool> seen(static_cast<std::size_t>(files) + 1);
   std::u16string buffer;
+  std::u16string labelBuffer;
   for (int row = 0; row < files; ++row) {
     const std::u16string_view text = form.ListBox1.Items.Read(row, buffer);
     const int number = FileNumber(text);
@@ -151,7 +154,8 @@ std::string CheckFolder(TForm1& form, const TimedLoad& load, int files) {
       return Said("row %lld is no file of the folder", row);
     if (seen[static_cast<std::size_t>(number)]) return Said("file %lld listed twice", number);
     seen[static_cast<std::size_t>(number)] = true;
-    if (form.SizeLabels->View(row) != spisator::core::FormatSizeLabel(FileSize(number), separator))
+    if (form.SizeLabels->Read(row, labelBuffer) !=
+        spisator::core::FormatSizeLabel(FileSize(number), separator))
       return Said("label %lld is not the size of its file", row);
   }
   return {};

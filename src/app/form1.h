@@ -136,6 +136,7 @@ class TForm1 final : public ui::TForm {
   // repaints the window and the hint.
   void ApplyColours();
   std::u16string rowBuffer_;       // reused by the painter for the row text
+  std::u16string labelBuffer_;     // and for its size label
   std::unique_ptr<LoadRun> load_;  // the Load that runs, if any
 };
 

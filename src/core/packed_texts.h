@@ -1,5 +1,5 @@
 // Texts kept end to end in a few large chunks, with only the end of each beside it: a million
-// short labels cost little more than their code units, and the list grows without ever moving
+// short labels cost little more than their characters, and the list grows without ever moving
 // what it holds. The storage of the UI layer's TStringList.
 #pragma once
 
@@ -28,15 +28,21 @@ class PackedTexts {
   // than the limit.
   [[nodiscard]] bool Add(std::u16string_view text);
   void Clear();
-  // Text `index`, which must be below Count(); valid until the list is cleared.
-  std::u16string_view View(std::size_t index) const;
+  // Text `index`, which must be below Count(). The view lies in the list or in `buffer` (reused
+  // across calls), and is valid until the list is cleared or the buffer changes.
+  std::u16string_view Read(std::size_t index, std::u16string& buffer) const;
+  std::u16string Get(std::size_t index) const;
   // The memory the list holds for its texts and ends, reserve included.
   std::size_t MemoryBytes() const;
 
  private:
+  // A chunk holds its code units in one byte each while all of them are below 256, as size
+  // labels and most names are: half the memory of UTF-16 for them. The first text of a chunk
+  // decides; a text with a wider unit that comes to a narrow chunk begins a wide one.
   struct Chunk {
-    std::unique_ptr<char16_t[]> units;
-    std::size_t first;     // the position of units[0] among all positions of the list
+    std::unique_ptr<char16_t[]> wide;
+    std::unique_ptr<unsigned char[]> narrow;
+    std::size_t first;     // the position of unit 0 among all positions of the list
     std::size_t capacity;  // units
   };
   // Chunks grow from a few dozen units to this; a longer text has a chunk of its own size.

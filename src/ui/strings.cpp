@@ -11,15 +11,21 @@ void TStringList::Add(std::u16string_view text) {
 
 void TStringList::Clear() { texts_.Clear(); }
 
-std::u16string_view TStringList::View(int index) const {
+std::u16string_view TStringList::Read(int index, std::u16string& buffer) const {
   if (index < 0 || static_cast<std::size_t>(index) >= texts_.Count())
     throw Exception(u"List index out of bounds");
-  return texts_.View(static_cast<std::size_t>(index));
+  return texts_.Read(static_cast<std::size_t>(index), buffer);
+}
+
+std::u16string TStringList::Get(int index) const {
+  std::u16string buffer;
+  return std::u16string(Read(index, buffer));
 }
 
 std::u16string TStringList::Text() const {
-  return spisator::core::JoinRowsAsLines(texts_.Count(),
-                                         [this](std::size_t i) { return texts_.View(i); });
+  std::u16string buffer;
+  return spisator::core::JoinRowsAsLines(
+      texts_.Count(), [this, &buffer](std::size_t i) { return texts_.Read(i, buffer); });
 }
 
 }  // namespace ui

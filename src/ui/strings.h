@@ -1,5 +1,5 @@
-// TStringList, a compact list of texts that keeps all of them in one buffer
-// (spisator::core::PackedTexts: a million short labels cost little more than their code units).
+// TStringList, a compact list of texts that keeps all of them in a few large buffers
+// (spisator::core::PackedTexts: a million short labels cost little more than their characters).
 #pragma once
 
 #include <cstddef>
@@ -17,14 +17,15 @@ class TStringList final {
   TStringList& operator=(const TStringList&) = delete;
 
   int Count() const { return static_cast<int>(texts_.Count()); }
-  std::u16string Get(int index) const { return std::u16string(View(index)); }
+  std::u16string Get(int index) const;
   std::u16string operator[](int index) const { return Get(index); }
   void Add(std::u16string_view text);
   void Clear();
   // Every text followed by CR LF, the last one included.
   std::u16string Text() const;
 
-  std::u16string_view View(int index) const;
+  // Text `index`, in the list or in `buffer` (reused across calls): valid until either changes.
+  std::u16string_view Read(int index, std::u16string& buffer) const;
   std::size_t MemoryBytes() const { return texts_.MemoryBytes(); }
 
  private:

@@ -37,9 +37,9 @@ RowColours RowColoursFor(bool highContrast, bool selected) {
 // The painter never raises: it runs inside the list's painting, for rows it did not add too.
 // A row added from outside (another program's LB_ADDSTRING) has no size label and is painted
 // without a badge: the label is empty, so its class matches no choice of ComboBox1.
-std::u16string_view SizeLabelOf(const ui::TStringList& labels, int index) {
+std::u16string_view SizeLabelOf(const ui::TStringList& labels, int index, std::u16string& buffer) {
   if (index < 0 || index >= labels.Count()) return {};
-  return labels.View(index);
+  return labels.Read(index, buffer);
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ void TForm1::ListBox1DrawItem(ui::TWinControl*, int index, const ui::TRect& rect
 
   canvas.Font.SetSize(7);
   canvas.Font.Color = colours.badge;
-  const std::u16string_view label = SizeLabelOf(*SizeLabels, index);
+  const std::u16string_view label = SizeLabelOf(*SizeLabels, index, labelBuffer_);
   if (spisator::core::MatchesHighlight(label, ComboBox1.ItemIndex()))
     canvas.Font.Color = colours.chosenBadge;
   canvas.TextOut(rect.Right - px(80), rect.Top + px(9), label);

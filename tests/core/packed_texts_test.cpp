@@ -10,7 +10,8 @@ namespace {
 
 std::vector<std::u16string> All(const PackedTexts& texts) {
   std::vector<std::u16string> all;
-  for (std::size_t i = 0; i < texts.Count(); ++i) all.emplace_back(texts.View(i));
+  std::u16string buffer;
+  for (std::size_t i = 0; i < texts.Count(); ++i) all.emplace_back(texts.Read(i, buffer));
   return all;
 }
 
@@ -25,6 +26,8 @@ TEST(PackedTexts, KeepsEveryTextAsItWasAdded) {
       {"empty texts between others", {u"", u"a", u"", u"", u"b", u""}},
       {"size labels", {u"512 (B)", u"1.50 (KB)", u"N\\A", u"2.00 (GB)"}},
       {"beyond the BMP and a NUL", {u"\u017c\u00f3\u0142w \U0001F422", std::u16string(u"a\0b", 3)}},
+      {"the last one-byte unit and the first wider one", {u"\u00ff", u"\u0100", u"\u00ff"}},
+      {"a wide text between one-byte ones", {u"512 (B)", u"\u017c", u"N\\A", u"\u00e9t\u00e9"}},
       {"a text longer than the first growth", {std::u16string(1000, u'x'), u"y"}},
       {"a text longer than any chunk between short ones",
        {u"a", std::u16string(40000, u'l'), u"b", u"", std::u16string(70000, u'm'), u"c"}},
@@ -50,6 +53,22 @@ TEST(PackedTexts, TextsAcrossManyChunksStayWhole) {
     expected.push_back(std::move(text));
   }
   EXPECT_EQ(All(texts), expected);
+}
+
+// Texts in one byte a unit and texts with wider units in turn, of lengths that end chunks at
+// every place, so that each kind of chunk meets each kind of text at its end.
+TEST(PackedTexts, NarrowAndWideTextsMixedAcrossChunksStayWhole) {
+  PackedTexts texts;
+  std::vector<std::u16string> expected;
+  for (int i = 0; i < 20000; ++i) {
+    std::u16string text(static_cast<std::size_t>((i * 31) % 53), u'x');
+    if (!text.empty()) text.back() = i % 7 == 0 ? u'\u0142' : static_cast<char16_t>(0xE0 + i % 32);
+    ASSERT_TRUE(texts.Add(text));
+    expected.push_back(std::move(text));
+  }
+  EXPECT_EQ(All(texts), expected);
+  EXPECT_EQ(texts.Get(7), expected[7]);
+  EXPECT_EQ(texts.Get(8), expected[8]);
 }
 
 TEST(PackedTexts, ClearEmptiesAndTheListFillsAgain) {
@@ -98,13 +117,12 @@ TEST(PackedTexts, AMillionShortLabelsCostLittleMoreThanTheirText) {
     codeUnits += label.size();
     ASSERT_TRUE(texts.Add(label));
   }
-  EXPECT_EQ(texts.View(999999), u"512 (B)");
-  EXPECT_EQ(texts.View(0), u"1.50 (KB)");
-  // The texts' code units, their ends, and what growth keeps in reserve: at most one chunk of
+  EXPECT_EQ(texts.Get(999999), u"512 (B)");
+  EXPECT_EQ(texts.Get(0), u"1.50 (KB)");
+  // One byte a code unit, their ends, and what growth keeps in reserve: at most one chunk of
   // texts and half the ends again.
-  EXPECT_LE(texts.MemoryBytes(),
-            codeUnits * sizeof(char16_t) * 101 / 100 + 64 * 1024 + texts.Count() * 6 + 1024);
-  EXPECT_GE(texts.MemoryBytes(), codeUnits * sizeof(char16_t) + texts.Count() * 4);
+  EXPECT_LE(texts.MemoryBytes(), codeUnits * 101 / 100 + 32 * 1024 + texts.Count() * 6 + 1024);
+  EXPECT_GE(texts.MemoryBytes(), codeUnits + texts.Count() * 4);
 }
 
 }  // namespace

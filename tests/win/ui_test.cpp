@@ -33,18 +33,18 @@ TEST(StringListTest, KeepsTextsInOrderAndReadsThemBack) {
   EXPECT_EQ(list.Text(), u"");
   for (const char16_t* text : {u"N\\A", u"", u"1.50 (KB)", u"żółw 🐢"}) list.Add(text);
   ASSERT_EQ(list.Count(), 4);
-  EXPECT_EQ(list.View(0), u"N\\A");
-  EXPECT_EQ(list.View(1), u"");
+  EXPECT_EQ(list.Get(0), u"N\\A");
+  EXPECT_EQ(list.Get(1), u"");
   EXPECT_EQ(list.Get(2), u"1.50 (KB)");
   EXPECT_EQ(list[3], u"żółw 🐢");
   EXPECT_EQ(list.Text(), u"N\\A\r\n\r\n1.50 (KB)\r\nżółw 🐢\r\n");
-  EXPECT_THROW(list.View(4), ui::Exception);
-  EXPECT_THROW(list.View(-1), ui::Exception);
+  EXPECT_THROW(list.Get(4), ui::Exception);
+  EXPECT_THROW(list.Get(-1), ui::Exception);
 
   list.Clear();
   EXPECT_EQ(list.Count(), 0);
   list.Add(u"again");
-  EXPECT_EQ(list.View(0), u"again");
+  EXPECT_EQ(list.Get(0), u"again");
 }
 
 TEST(StringListTest, AMillionShortLabelsCostLittleMoreThanTheirText) {
@@ -55,7 +55,7 @@ TEST(StringListTest, AMillionShortLabelsCostLittleMoreThanTheirText) {
     codeUnits += label.size();
     list.Add(label);
   }
-  EXPECT_EQ(list.View(999999), u"512 (B)");
+  EXPECT_EQ(list.Get(999999), u"512 (B)");
   EXPECT_LE(list.MemoryBytes(), 2 * codeUnits * sizeof(char16_t));
 }
 
