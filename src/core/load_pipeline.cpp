@@ -2,20 +2,21 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
-#include <stdexcept>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
-#include <mutex>
+#include <iterator>
+#include <stdexcept>
 #include <stop_token>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "core/mutex.h"
 #include "core/size_label.h"
+#include "core/thread_annotations.h"
 
 namespace spisator::core {
 
@@ -34,7 +35,7 @@ struct RowBlock {
     std::uint32_t pathLength = 0;
     std::uint32_t label = 0;  // room for the label follows the path
     std::uint32_t labelLength = 0;
-    bool done = false;  // its label is written; set under the pipeline's lock
+    bool done = false;  // its label is written; guarded by the pipeline's mutex
   };
 
   explicit RowBlock(std::size_t units) : text(new char16_t[units]), capacity(units) {}
@@ -51,7 +52,7 @@ struct RowBlock {
   std::size_t capacity;
   std::size_t used = 0;     // units of `text` in use; only the reader writes it
   std::uint64_t first = 0;  // the Load's number of the block's first row
-  std::size_t count = 0;    // rows in use; guarded by the pipeline's lock
+  std::size_t count = 0;    // rows in use; guarded by the pipeline's mutex
   std::array<Row, kRows> rows;
 };
 
@@ -90,73 +91,75 @@ struct LoadPipeline::State : std::enable_shared_from_this<LoadPipeline::State> {
   std::stop_source stop;
   std::atomic<std::uint64_t> entriesRead{0};
   std::atomic<bool> notifyPending{false};
-  std::mutex notifyMutex;
-  bool pipelineGone = false;  // guarded by notifyMutex
+  Mutex notifyMutex;
+  bool pipelineGone SPISATOR_GUARDED_BY(notifyMutex) = false;
 
-  std::mutex mutex;
+  Mutex mutex;
   // Plain condition variables, woken by RequestStop, rather than waits on the stop token: the
   // token's callbacks end on a semaphore that libstdc++ 12 on Windows can leave waiting forever.
   std::condition_variable lookupsWaiting;  // rows to look up, the reading ended, or a stop
   std::condition_variable roomReady;       // the taker took rows, or a stop
   std::condition_variable threadsEnded;
-  // Guarded by mutex. Rows are numbered from 0 in the Load's order; the blocks hold those not yet
-  // taken, in order, the last one being filled by the reader.
-  std::deque<std::unique_ptr<RowBlock>> blocks;
-  std::vector<std::unique_ptr<RowBlock>> spares;
-  std::uint64_t rowsAdded = 0;
-  std::uint64_t rowsTaken = 0;
-  std::uint64_t nextLookup = 0;  // no row before it waits for a thread to claim it
-  int idleLookups = 0;           // lookup threads waiting for rows
-  bool readingEnded = false;
-  ScanOutcome outcome;
-  std::exception_ptr failure;  // what a thread of the pipeline raised; ends the Load
-  int threadsRunning = 0;
-  unsigned lookupThreads = 1;
-  std::vector<std::thread> threads;
+  // Rows are numbered from 0 in the Load's order; the blocks hold those not yet taken, in order,
+  // the last one being filled by the reader. A block's rows and count are guarded by `mutex` too,
+  // which the analysis cannot be told from inside the block.
+  std::deque<std::unique_ptr<RowBlock>> blocks SPISATOR_GUARDED_BY(mutex);
+  std::vector<std::unique_ptr<RowBlock>> spares SPISATOR_GUARDED_BY(mutex);
+  std::uint64_t rowsAdded SPISATOR_GUARDED_BY(mutex) = 0;
+  std::uint64_t rowsTaken SPISATOR_GUARDED_BY(mutex) = 0;
+  // No row before it waits for a thread to claim it.
+  std::uint64_t nextLookup SPISATOR_GUARDED_BY(mutex) = 0;
+  int idleLookups SPISATOR_GUARDED_BY(mutex) = 0;  // lookup threads waiting for rows
+  bool readingEnded SPISATOR_GUARDED_BY(mutex) = false;
+  ScanOutcome outcome SPISATOR_GUARDED_BY(mutex);
+  // What a thread of the pipeline raised; ends the Load.
+  std::exception_ptr failure SPISATOR_GUARDED_BY(mutex);
+  int threadsRunning SPISATOR_GUARDED_BY(mutex) = 0;
+  unsigned lookupThreads SPISATOR_GUARDED_BY(mutex) = 1;
+  std::vector<std::thread> threads SPISATOR_GUARDED_BY(mutex);
 
   // Calls between two empty TakeRows fold into one. None is made once the pipeline has gone: a
   // thread that outlives it must not reach its taker.
-  void Notify() {
+  void Notify() SPISATOR_EXCLUDES(notifyMutex) {
     if (notifyPending.exchange(true)) return;
-    const std::lock_guard lock(notifyMutex);
+    const MutexLock lock(notifyMutex);
     if (!pipelineGone) rowsReady();
   }
-  void PipelineGone() {
-    const std::lock_guard lock(notifyMutex);
+  void PipelineGone() SPISATOR_EXCLUDES(notifyMutex) {
+    const MutexLock lock(notifyMutex);
     pipelineGone = true;
   }
 
   // True for the first call only. Waiters test the stop under `mutex`, so taking it before the
   // wake-up means none misses it.
-  bool RequestStop() {
+  bool RequestStop() SPISATOR_EXCLUDES(mutex) {
     if (!stop.request_stop()) return false;
-    mutex.lock();
-    mutex.unlock();
+    { const MutexLock lock(mutex); }
     lookupsWaiting.notify_all();
     roomReady.notify_all();
     return true;
   }
 
   // Ends the Load with what a thread raised; the taker raises it again.
-  void Fail(std::exception_ptr error) {
+  void Fail(std::exception_ptr error) SPISATOR_EXCLUDES(mutex) {
     {
-      const std::lock_guard lock(mutex);
+      const MutexLock lock(mutex);
       if (!failure) failure = std::move(error);
     }
     RequestStop();
     Notify();
   }
 
-  // The block that holds row `number`, which must be added and not yet taken. Under `mutex`.
-  RowBlock& BlockOf(std::uint64_t number) {
+  // The block that holds row `number`, which must be added and not yet taken.
+  RowBlock& BlockOf(std::uint64_t number) SPISATOR_REQUIRES(mutex) {
     const auto after = std::upper_bound(
         blocks.begin(), blocks.end(), number,
         [](std::uint64_t n, const std::unique_ptr<RowBlock>& block) { return n < block->first; });
     return **std::prev(after);
   }
 
-  // A block at the end with room for a row of `units`. Under `mutex`.
-  RowBlock& BlockWithRoom(std::size_t units) {
+  // A block at the end with room for a row of `units`.
+  RowBlock& BlockWithRoom(std::size_t units) SPISATOR_REQUIRES(mutex) {
     if (!blocks.empty()) {
       RowBlock& last = *blocks.back();
       if (last.count < RowBlock::kRows && last.capacity - last.used >= units) return last;
@@ -177,18 +180,19 @@ struct LoadPipeline::State : std::enable_shared_from_this<LoadPipeline::State> {
 
   // Starts `count` threads running `body`; each holds the state until it ends. None starts once
   // the Load has been stopped.
-  void StartThreads(unsigned count, void (*body)(State&)) {
+  void StartThreads(unsigned count, void (*body)(State&)) SPISATOR_EXCLUDES(mutex) {
     const std::shared_ptr<State> self = shared_from_this();
-    const std::lock_guard lock(mutex);
+    const MutexLock lock(mutex);
     for (unsigned i = 0; i < count && !stop.stop_requested(); ++i) {
       ++threadsRunning;
       try {
         threads.emplace_back([self, body] {
           if (self->settings.threadStarted) self->settings.threadStarted();
           body(*self);
-          const std::lock_guard ended(self->mutex);
-          --self->threadsRunning;
-          self->threadsEnded.notify_all();
+          State& state = *self;
+          const MutexLock ended(state.mutex);
+          --state.threadsRunning;
+          state.threadsEnded.notify_all();
         });
       } catch (...) {
         --threadsRunning;
@@ -223,11 +227,10 @@ class Reader final : public EntryRowTarget, public ScanObserver {
   // Waits while too many rows are ahead of the taker; a stopped Load adds nothing. A folder row
   // gets its label at once, a file row room for the label its lookup writes.
   bool Add(std::u16string_view line, std::u16string_view path, bool file) {
-    std::unique_lock lock(state_.mutex);
-    state_.roomReady.wait(lock, [&] {
-      return state_.stop.stop_requested() ||
-             state_.rowsAdded - state_.rowsTaken < state_.settings.rowsAhead;
-    });
+    MutexLock lock(state_.mutex);
+    while (!state_.stop.stop_requested() &&
+           state_.rowsAdded - state_.rowsTaken >= state_.settings.rowsAhead)
+      lock.Wait(state_.roomReady);
     if (state_.stop.stop_requested()) return false;
     const std::size_t units =
         line.size() + (file ? path.size() + state_.labelRoom : kNoSizeLabel.size());
@@ -271,7 +274,7 @@ void Read(State& state) {
     outcome.end = ScanEnd::kFailed;
   }
   {
-    const std::lock_guard lock(state.mutex);
+    const MutexLock lock(state.mutex);
     state.readingEnded = true;
     state.outcome = outcome;
   }
@@ -288,14 +291,13 @@ void LookUp(State& state) {
     RowBlock::Row* row;
   };
   std::vector<Claimed> claimed;
-  std::unique_lock lock(state.mutex);
+  MutexLock lock(state.mutex);
   while (!stop.stop_requested()) {
     if (state.nextLookup == state.rowsAdded) {
       if (state.readingEnded) break;
+      // The loop tests again what woke it: rows, the reading's end or a stop.
       ++state.idleLookups;
-      state.lookupsWaiting.wait_for(lock, kLookAgainAfter, [&] {
-        return stop.stop_requested() || state.nextLookup < state.rowsAdded || state.readingEnded;
-      });
+      lock.WaitFor(state.lookupsWaiting, kLookAgainAfter);
       --state.idleLookups;
       continue;
     }
@@ -315,7 +317,7 @@ void LookUp(State& state) {
       }
     }
     if (claimed.empty()) continue;
-    lock.unlock();
+    lock.Unlock();
     try {
       for (const Claimed& c : claimed) {
         if (stop.stop_requested()) break;
@@ -329,12 +331,12 @@ void LookUp(State& state) {
       state.Fail(std::current_exception());
       return;
     }
-    lock.lock();
+    lock.Lock();
     if (stop.stop_requested()) break;
     for (const Claimed& c : claimed) c.row->done = true;
-    lock.unlock();
+    lock.Unlock();
     state.Notify();
-    lock.lock();
+    lock.Lock();
   }
 }
 
@@ -346,14 +348,14 @@ void Start(State& state) {
     if (lookups == 0) lookups = state.sizes->LookupsInFlight(state.folderPath);
     lookups = std::clamp(lookups, 1u, kMostLookupThreads);
     {
-      const std::lock_guard lock(state.mutex);
+      const MutexLock lock(state.mutex);
       state.lookupThreads = lookups;
     }
     state.StartThreads(lookups, &LookUp);
   } catch (...) {
     state.Fail(std::current_exception());
     {
-      const std::lock_guard lock(state.mutex);
+      const MutexLock lock(state.mutex);
       state.readingEnded = true;
       state.outcome.end = ScanEnd::kFailed;
     }
@@ -378,12 +380,13 @@ LoadPipeline::LoadPipeline(std::u16string folderPath, ScanOptions options,
 LoadPipeline::~LoadPipeline() {
   Stop();
   state_->PipelineGone();
+  State& state = *state_;
   std::vector<std::thread> threads;
   {
-    const std::lock_guard lock(state_->mutex);
-    threads = std::move(state_->threads);
-    state_->threads.clear();
-    if (state_->threadsRunning != 0) {
+    const MutexLock lock(state.mutex);
+    threads = std::move(state.threads);
+    state.threads.clear();
+    if (state.threadsRunning != 0) {
       // A thread may wait on a share that never answers: it ends by itself, later.
       for (std::thread& thread : threads) thread.detach();
       return;
@@ -405,7 +408,7 @@ std::size_t LoadPipeline::TakeRows(RowSink& sink, std::size_t maxRows) {
   std::vector<std::unique_ptr<RowBlock>> taken;
   std::size_t ready = 0;
   {
-    const std::lock_guard lock(state.mutex);
+    const MutexLock lock(state.mutex);
     if (state.failure) std::rethrow_exception(std::exchange(state.failure, nullptr));
     if (state.stop.stop_requested()) return 0;
     while (ready < maxRows && !state.blocks.empty()) {
@@ -433,7 +436,7 @@ std::size_t LoadPipeline::TakeRows(RowSink& sink, std::size_t maxRows) {
       sink.AddRow(span.block->Line(row), span.block->Label(row));
     }
   if (!taken.empty()) {
-    const std::lock_guard lock(state.mutex);
+    const MutexLock lock(state.mutex);
     for (std::unique_ptr<RowBlock>& block : taken)
       if (state.spares.size() < kSpareBlocks && block->capacity == RowBlock::kUnits)
         state.spares.push_back(std::move(block));
@@ -442,17 +445,18 @@ std::size_t LoadPipeline::TakeRows(RowSink& sink, std::size_t maxRows) {
 }
 
 bool LoadPipeline::Ended() const {
-  const State& state = *state_;
-  const std::lock_guard lock(state_->mutex);
+  State& state = *state_;
+  const MutexLock lock(state.mutex);
   if (state.failure) return false;  // TakeRows raises it first
   if (state.stop.stop_requested()) return true;
   return state.readingEnded && state.rowsTaken == state.rowsAdded;
 }
 
 ScanOutcome LoadPipeline::Outcome() const {
-  const std::lock_guard lock(state_->mutex);
-  ScanOutcome outcome = state_->outcome;
-  if (state_->stop.stop_requested() && outcome.end != ScanEnd::kFailed)
+  State& state = *state_;
+  const MutexLock lock(state.mutex);
+  ScanOutcome outcome = state.outcome;
+  if (state.stop.stop_requested() && outcome.end != ScanEnd::kFailed)
     outcome.end = ScanEnd::kStopped;
   return outcome;
 }
@@ -468,13 +472,17 @@ void LoadPipeline::Stop() {
 }
 
 bool LoadPipeline::WaitForThreads(std::chrono::milliseconds timeout) {
+  State& state = *state_;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::vector<std::thread> threads;
   {
-    std::unique_lock lock(state_->mutex);
-    if (!state_->threadsEnded.wait_for(lock, timeout, [&] { return state_->threadsRunning == 0; }))
-      return false;
-    threads = std::move(state_->threads);
-    state_->threads.clear();
+    MutexLock lock(state.mutex);
+    bool waiting = true;
+    while (state.threadsRunning != 0 && waiting)
+      waiting = lock.WaitUntil(state.threadsEnded, deadline);
+    if (state.threadsRunning != 0) return false;
+    threads = std::move(state.threads);
+    state.threads.clear();
   }
   for (std::thread& thread : threads) thread.join();
   return true;

@@ -1,13 +1,13 @@
 // The directory scan over the real file system: the listing rules of the core on the Load's
 // threads, fed by FindFirstFileExW and GetFileAttributesExW, the rows taken by the window.
 #include <algorithm>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "app/form1.h"
 #include "core/load_pipeline.h"
 #include "core/long_path.h"
+#include "core/mutex.h"
 #include "core/scan.h"
 #include "listing/file_system.h"
 #include "listing/load_run.h"
@@ -23,7 +23,7 @@ class CancellableCalls {
   // Notes the calling thread, once.
   void Enter() {
     const DWORD id = ::GetCurrentThreadId();
-    const std::lock_guard lock(mutex_);
+    const spisator::core::MutexLock lock(mutex_);
     for (const Caller& caller : callers_)
       if (caller.id == id) return;
     ui::UniqueKernelHandle thread(::OpenThread(THREAD_TERMINATE, FALSE, id));
@@ -31,7 +31,7 @@ class CancellableCalls {
   }
   // Ends the synchronous calls they wait in now; one not waiting is not touched.
   void CancelAll() {
-    const std::lock_guard lock(mutex_);
+    const spisator::core::MutexLock lock(mutex_);
     for (const Caller& caller : callers_) ::CancelSynchronousIo(caller.thread.get());
   }
 
@@ -40,8 +40,8 @@ class CancellableCalls {
     DWORD id;
     ui::UniqueKernelHandle thread;
   };
-  std::mutex mutex_;
-  std::vector<Caller> callers_;
+  spisator::core::Mutex mutex_;
+  std::vector<Caller> callers_ SPISATOR_GUARDED_BY(mutex_);
 };
 
 class FileSystemEnumeration final : public spisator::core::DirectoryEnumeration {
