@@ -34,6 +34,12 @@ void CountPaintedRows(TForm1& form) {
       paints.firstAt = test::Ticks();
       paints.listedAtFirst = owner->ListBox1.Items.Count();
     }
+    if (index >= 0) {
+      const auto row = static_cast<std::size_t>(index);
+      if (row >= paints.seen.size()) paints.seen.resize(row + 1);
+      if (paints.seen[row]) ++paints.again;
+      paints.seen[row] = true;
+    }
     original(control, index, rect, state);
   };
 }

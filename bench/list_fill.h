@@ -15,6 +15,8 @@ struct Paints {
   int rows = 0;           // rows painted since the last ResetPaints
   long long firstAt = 0;  // performance-counter ticks of the first of them; 0 none
   int listedAtFirst = 0;  // rows in the list when the first was painted
+  int again = 0;          // rows painted once more: a repaint, not a row coming into view
+  std::vector<bool> seen;
 };
 void CountPaintedRows(TForm1& form);
 const Paints& PaintedRows();

@@ -383,11 +383,13 @@ Verdict FolderLoad(TForm1& form, const std::u16string& folderName, int files, bo
   const bool paintsHold = checks.paintsHold;
   std::printf(
       "\nRows painted during a Load into an empty list (one screen: %d rows), the Load nearest its "
-      "allowance: %d in %s (%.2f screens a second), allowed %d (%g screens a second, at least 2 "
-      "screens); the fewest any Load painted: %d: %s\n",
+      "allowance: %d in %s (%.2f screens a second; %d of them painted once more, the first with "
+      "%d rows listed), allowed %d (%g screens a second, at least %g screens); the fewest any "
+      "Load painted: %d: %s\n",
       checks.visibleRows, checks.mostPaints.painted, Millis(checks.mostPaintsSeconds).c_str(),
-      checks.mostPaints.screensPerSecond, checks.mostPaints.allowed, kScreensPerSecond,
-      checks.fewestPainted, paintsHold ? "holds" : "DOES NOT HOLD");
+      checks.mostPaints.screensPerSecond, checks.mostPaints.again, checks.mostPaints.listedAtFirst,
+      checks.mostPaints.allowed, kScreensPerSecond, kLeastScreens, checks.fewestPainted,
+      paintsHold ? "holds" : "DOES NOT HOLD");
   std::printf("Private memory per row, first Load of the folder into an empty list: %.0f bytes\n",
               growthPerRow);
   std::printf(

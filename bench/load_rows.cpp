@@ -164,8 +164,9 @@ Verdict MillionRows(TForm1& form, std::size_t rows, const Repeats& repeats) {
   std::printf("\nResults for %zu rows (one screen: %d rows)\n", rows, visible);
   std::printf(
       "  rows painted during a Load  at most %d (%.2f screens a second); allowed: %g screens a "
-      "second of the Load, at least 2 screens: %s\n",
-      mostPainted, mostScreens, kScreensPerSecond, paintsHold ? "holds" : "DOES NOT HOLD");
+      "second of the Load, at least %g screens: %s\n",
+      mostPainted, mostScreens, kScreensPerSecond, kLeastScreens,
+      paintsHold ? "holds" : "DOES NOT HOLD");
   std::printf(
       "  scroll top -> end         min %s, median %s, %d rows painted, top index %d "
       "(goal: at once, <= 100 ms): %s\n",

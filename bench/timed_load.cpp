@@ -164,7 +164,13 @@ std::string CheckFolder(TForm1& form, const TimedLoad& load, int files) {
 PaintFigures PaintsOf(const TimedLoad& load, int visibleRows) {
   PaintFigures figures;
   figures.painted = load.paints.rows;
-  const double screens = std::max(2.0, kScreensPerSecond * load.seconds);
+  figures.again = load.paints.again;
+  figures.listedAtFirst = load.paints.listedAtFirst;
+  // However short the Load, the first screen is painted as its rows come, and once more may be
+  // repainted whole: a row whose first paint came before the scroll bar narrowed the list, a
+  // window that moved off it. Painting every batch again takes a screen a slice (a Load of
+  // 100,000 files has dozens of slices), which no allowance lets through.
+  const double screens = std::max(kLeastScreens, kScreensPerSecond * load.seconds);
   figures.allowed = static_cast<int>(std::ceil(screens * visibleRows));
   if (load.seconds > 0)
     figures.screensPerSecond = static_cast<double>(load.paints.rows) / visibleRows / load.seconds;

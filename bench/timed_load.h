@@ -56,11 +56,14 @@ std::string CheckFolder(TForm1& form, const TimedLoad& load, int files);
 // that painted no row at all did not show its rows: that does not hold either.
 struct PaintFigures {
   int painted = 0;
+  int again = 0;  // of them, rows painted once more
+  int listedAtFirst = 0;
   int allowed = 0;
   double screensPerSecond = 0;
   bool Holds() const { return painted > 0 && painted <= allowed; }
 };
 PaintFigures PaintsOf(const TimedLoad& load, int visibleRows);
 inline constexpr double kScreensPerSecond = 2.0;
+inline constexpr double kLeastScreens = 3.0;
 
 }  // namespace bench
