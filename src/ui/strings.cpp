@@ -11,16 +11,17 @@ void TStringList::Add(std::u16string_view text) {
 
 void TStringList::Clear() { texts_.Clear(); }
 
-std::u16string_view TStringList::Read(int index, std::u16string& buffer) const {
+std::size_t TStringList::Checked(int index) const {
   if (index < 0 || static_cast<std::size_t>(index) >= texts_.Count())
     throw Exception(u"List index out of bounds");
-  return texts_.Read(static_cast<std::size_t>(index), buffer);
+  return static_cast<std::size_t>(index);
 }
 
-std::u16string TStringList::Get(int index) const {
-  std::u16string buffer;
-  return std::u16string(Read(index, buffer));
+std::u16string_view TStringList::Read(int index, std::u16string& buffer) const {
+  return texts_.Read(Checked(index), buffer);
 }
+
+std::u16string TStringList::Get(int index) const { return texts_.Get(Checked(index)); }
 
 std::u16string TStringList::Text() const {
   std::u16string buffer;

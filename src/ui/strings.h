@@ -29,6 +29,8 @@ class TStringList final {
   std::size_t MemoryBytes() const { return texts_.MemoryBytes(); }
 
  private:
+  std::size_t Checked(int index) const;  // raises for an index outside the list
+
   spisator::core::PackedTexts texts_;
 };
 
