@@ -123,9 +123,11 @@ class Sizes final : public FileSizeLookup {
     }
     const std::uint64_t size = SizeOf(path);
     if (longest_ > 0us) std::this_thread::sleep_for(longest_ * static_cast<int>(size % 7) / 6);
-    lookups.fetch_add(1);
+    // The count this lookup made, not the count when it looks: two lookups that end together
+    // would both read the later one, and none would raise.
+    const int made = lookups.fetch_add(1) + 1;
     inFlight_.fetch_sub(1);
-    if (throwAt_ != 0 && lookups.load() == throwAt_) throw std::runtime_error("lookup failed");
+    if (throwAt_ != 0 && made == throwAt_) throw std::runtime_error("lookup failed");
     return size;
   }
   unsigned LookupsInFlight(std::u16string_view folderPath) override {
