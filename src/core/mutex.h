@@ -11,11 +11,8 @@
 
 namespace spisator::core {
 
+// Taken only through a MutexLock, whose waits need the std::mutex inside.
 class SPISATOR_CAPABILITY("mutex") Mutex {
- public:
-  void lock() SPISATOR_ACQUIRE() { mutex_.lock(); }
-  void unlock() SPISATOR_RELEASE() { mutex_.unlock(); }
-
  private:
   friend class MutexLock;
   std::mutex mutex_;
