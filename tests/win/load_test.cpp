@@ -25,6 +25,7 @@
 #include "core/size_label.h"
 #include "core/text.h"
 #include "listing/file_size.h"
+#include "listing/file_system.h"
 #include "listing/folder_item.h"
 #include "listing/load.h"
 #include "support/app_fixture.h"
@@ -853,6 +854,39 @@ TEST_F(LoadTest, TheLoadsThreadsRunBelowTheWindowsPriority) {
   EXPECT_EQ(folder->reading, std::set<int>{THREAD_PRIORITY_BELOW_NORMAL});
   EXPECT_EQ(folder->lookingUp, std::set<int>{THREAD_PRIORITY_BELOW_NORMAL});
   EXPECT_EQ(::GetThreadPriority(::GetCurrentThread()), THREAD_PRIORITY_NORMAL);
+}
+
+// The letter that the fixture map_network_drive (tests/win/CMakeLists.txt) maps as a network
+// drive in the tests' Wine prefix: Wine's mount manager reads a drive's type only as it starts, so
+// it cannot be mapped from inside this process.
+constexpr wchar_t kNetworkDrive[] = L"M:\\";
+
+// A share takes more lookups in flight than a local disk, whichever way its path names it.
+TEST_F(LoadTest, AShareInEveryFormOfItsPathTakesTheSharesLookupsInFlightALocalDiskItsOwn) {
+  ASSERT_EQ(::GetDriveTypeW(kNetworkDrive), static_cast<UINT>(DRIVE_REMOTE))
+      << "M: is no network drive: the fixture map_network_drive maps it, run through ctest";
+  ASSERT_EQ(::GetDriveTypeW(L"C:\\"), static_cast<UINT>(DRIVE_FIXED));
+  constexpr unsigned kShare = 16;
+  constexpr unsigned kLocalDisk = 2;
+  const struct {
+    const char16_t* path;
+    unsigned lookups;
+  } cases[] = {
+      {u"\\\\serwer\\udział", kShare},
+      {u"\\\\serwer\\udział\\raporty", kShare},
+      {u"\\\\?\\UNC\\serwer\\udział\\raporty", kShare},
+      {u"M:\\", kShare},
+      {u"M:\\dane", kShare},
+      {u"m:\\dane", kShare},
+      {u"\\\\?\\M:\\dane", kShare},
+      {u"\\\\.\\M:\\dane", kShare},
+      {u"C:\\", kLocalDisk},
+      {u"C:\\dane", kLocalDisk},
+      {u"\\\\?\\C:\\dane", kLocalDisk},
+      {u"\\\\.\\C:\\dane", kLocalDisk},
+  };
+  const std::shared_ptr<spisator::core::FileSizeLookup> sizes = FileSystemSizes();
+  for (const auto& c : cases) EXPECT_EQ(sizes->LookupsInFlight(c.path), c.lookups) << Utf8(c.path);
 }
 
 // --- a long Load, watched from another program
