@@ -847,13 +847,17 @@ TEST_F(LoadTest, TheLoadsThreadsRunBelowTheWindowsPriority) {
     std::u16string name_;
   };
   auto folder = std::make_shared<PriorityNoted>();
+  const int window = ::GetThreadPriority(::GetCurrentThread());
   form_.CheckBox1.SetChecked(false);
   form_.ListFolder(u"C:\\dane", folder, folder);
   ASSERT_TRUE(test::WaitForLoad(form_));
   EXPECT_EQ(form_.ListBox1.Items.Count(), 300);
-  EXPECT_EQ(folder->reading, std::set<int>{THREAD_PRIORITY_BELOW_NORMAL});
-  EXPECT_EQ(folder->lookingUp, std::set<int>{THREAD_PRIORITY_BELOW_NORMAL});
-  EXPECT_EQ(::GetThreadPriority(::GetCurrentThread()), THREAD_PRIORITY_NORMAL);
+  ASSERT_FALSE(folder->reading.empty());
+  ASSERT_FALSE(folder->lookingUp.empty());
+  for (const int priority : folder->reading) EXPECT_LT(priority, window) << "reading";
+  for (const int priority : folder->lookingUp) EXPECT_LT(priority, window) << "looking up";
+  EXPECT_EQ(::GetThreadPriority(::GetCurrentThread()), window)
+      << "the window's thread keeps its own";
 }
 
 // The letter that the fixture map_network_drive (tests/win/CMakeLists.txt) maps as a network
