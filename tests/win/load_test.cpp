@@ -898,23 +898,22 @@ TEST_F(LoadTest, AShareInEveryFormOfItsPathTakesTheSharesLookupsInFlightALocalDi
 
 // A share that answers slowly: files "plik<i>.dat" of 1024 + 11 i bytes (no two share a label).
 // Entries come at a few thousand a second and each size takes about a millisecond to look up, with
-// several lookups in flight, as on a network. With `readFor` it has as many files as it gives in
-// that many seconds; without `slow` it gives them as fast as they are read. The reading runs on
-// one thread of the Load, the lookups on several at once.
+// several lookups in flight, as on a network. It has `count` files, or as many as it has given
+// when the test lets it end (End): until then a Load of it surely runs, however busy the machine.
+// Without `slow` it gives them as fast as they are read. The reading runs on one thread of the
+// Load, the lookups on several at once.
 class SlowShare final : public spisator::core::DirectoryEnumeration,
                         public spisator::core::FileSizeLookup {
  public:
-  SlowShare(int count, double readFor, bool slow = true)
-      : count_(count), readFor_(readFor), slow_(slow) {}
+  explicit SlowShare(int count, bool slow = true) : count_(count), slow_(slow) {}
 
   spisator::core::FindResult FindFirst(std::u16string_view,
                                        spisator::core::DirectoryEntry& entry) override {
-    started_ = test::Now();
     return FindNext(entry);
   }
   spisator::core::FindResult FindNext(spisator::core::DirectoryEntry& entry) override {
     const int i = given_.load();
-    if (i == count_ || (readFor_ > 0 && test::Now() - started_ >= readFor_)) {
+    if (i == count_ || ended_.load()) {
       exhausted_ = true;
       return spisator::core::kNoMoreEntries;
     }
@@ -925,7 +924,7 @@ class SlowShare final : public spisator::core::DirectoryEnumeration,
     given_.store(i + 1);
     return spisator::core::kFoundEntry;
   }
-  void FindClose() override {}
+  void FindClose() override { closed_ = true; }
   std::uint64_t QueryFileSize(std::u16string_view path) override {
     if (slow_) ::Sleep(1);
     // "...\plik<i>.dat"
@@ -942,14 +941,18 @@ class SlowShare final : public spisator::core::DirectoryEnumeration,
   int given() const { return given_.load(); }
   // Whether the share has said it has no more entries.
   bool exhausted() const { return exhausted_.load(); }
+  // Whether the reading has closed the folder: it asks for no more entries.
+  bool closed() const { return closed_.load(); }
+  // Lets the share end: the next entry asked for is its end.
+  void End() { ended_ = true; }
 
  private:
   const int count_;
-  const double readFor_;
   const bool slow_;
   std::atomic<int> given_{0};
+  std::atomic<bool> ended_{false};
   std::atomic<bool> exhausted_{false};
-  double started_ = 0;   // the reader's
+  std::atomic<bool> closed_{false};
   std::u16string name_;  // the reader's
 };
 
@@ -965,7 +968,8 @@ struct WatchReport {
   std::vector<std::u16string> texts;
 };
 
-// load_watcher.exe watching the form from the start of a Load until Finish.
+// load_watcher.exe watching the form from the start of a Load until Finish; it times the window's
+// answers from WindowAnswers on.
 class Watcher {
  public:
   Watcher(TForm1& form, const wchar_t* action, int actAfter) {
@@ -973,6 +977,8 @@ class Watcher {
         std::to_wstring(::GetCurrentProcessId()) + L"." + std::to_wstring(::GetTickCount64());
     doneName_ = L"SpisatorTest.LoadWatched." + unique;
     done_ = ::CreateEventW(nullptr, TRUE, FALSE, doneName_.c_str());
+    answeringName_ = L"SpisatorTest.WindowAnswers." + unique;
+    answering_ = ::CreateEventW(nullptr, TRUE, FALSE, answeringName_.c_str());
     wchar_t temp[MAX_PATH];
     ::GetTempPathW(MAX_PATH, temp);
     report_ = std::wstring(temp) + L"spisator-watch-" + unique + L".txt";
@@ -982,10 +988,10 @@ class Watcher {
                     static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(window)));
       return std::wstring(text);
     };
-    const std::wstring line = L"\"" + test::BesideThisProgram(L"load_watcher.exe") + L"\" " +
-                              hex(form.Handle()) + L" " + hex(form.Label1.Handle()) + L" " +
-                              hex(form.ListBox1.Handle()) + L" " + action + L" " +
-                              std::to_wstring(actAfter) + L" \"" + report_ + L"\" " + doneName_;
+    const std::wstring line =
+        L"\"" + test::BesideThisProgram(L"load_watcher.exe") + L"\" " + hex(form.Handle()) + L" " +
+        hex(form.Label1.Handle()) + L" " + hex(form.ListBox1.Handle()) + L" " + action + L" " +
+        std::to_wstring(actAfter) + L" \"" + report_ + L"\" " + doneName_ + L" " + answeringName_;
     process_.emplace(line);
   }
   ~Watcher() {
@@ -993,11 +999,15 @@ class Watcher {
     process_->ExitCode(10000);
     process_.reset();
     ::CloseHandle(done_);
+    ::CloseHandle(answering_);
     ::DeleteFileW(report_.c_str());
   }
   Watcher(const Watcher&) = delete;
   Watcher& operator=(const Watcher&) = delete;
   bool started() const { return process_->Started(); }
+  // Called as this thread goes on to handle the window's messages: a round trip sent while the
+  // test's own code ran could not have been answered sooner.
+  void WindowAnswers() const { ::SetEvent(answering_); }
 
   // Tells the watcher to end and reads its report; the window answers it meanwhile.
   WatchReport Finish() {
@@ -1040,8 +1050,10 @@ class Watcher {
 
  private:
   std::wstring doneName_;
+  std::wstring answeringName_;
   std::wstring report_;
   HANDLE done_ = nullptr;
+  HANDLE answering_ = nullptr;
   std::optional<test::ChildProcess> process_;
 };
 
@@ -1096,7 +1108,8 @@ class CloseQuestion {
           },
           reinterpret_cast<LPARAM>(&seen_.text));
       seen_.rowsWhenAsked = RowsOf(list);
-      ::Sleep(400);
+      // Rows go on coming while the box is up; a Load held by the box would add none.
+      test::WaitFor([&] { return RowsOf(list) > seen_.rowsWhenAsked; }, 10000);
       seen_.rowsLater = RowsOf(list);
       seen_.labelLater = test::TextOf(label);
       ::PostMessageW(::GetDlgItem(box, button), BM_CLICK, 0, 0);
@@ -1219,14 +1232,32 @@ class LongLoadTest : public testing::Test {
     return std::u16string(reinterpret_cast<const char16_t*>(separator));
   }
   bool ShowsProgress() const { return form_.Label1.Caption().starts_with(path_ + u" — wczytano "); }
-  // Lets the window handle its messages for `ms` milliseconds while the Load runs. The window's
-  // queue must empty now and then: a message taken before it empties again holds up the user's
-  // input, the painting and the timers, which the system hands out only after posted messages.
-  static void PumpAWhile(DWORD ms) {
-    const double began = test::Now();
-    test::PumpFor(ms);
-    EXPECT_LT(test::Now() - began, ms / 1000.0 + 1.0)
-        << "the window's queue did not empty for a second while the Load ran";
+  // Lets the window handle its messages while the Load runs until `done` holds, at most five
+  // seconds; true when it holds. The window's queue must empty now and then: a message taken
+  // before it empties again holds up the user's input, the painting and the timers, which the
+  // system hands out only after posted messages.
+  static bool PumpUntil(const std::function<bool()>& done) {
+    double emptied = test::Now();
+    double longest = 0;
+    const bool held = test::PumpUntil(
+        [&] {
+          const double now = test::Now();
+          longest = std::max(longest, now - emptied);
+          emptied = now;
+          return done();
+        },
+        5000);
+    EXPECT_LT(longest, 1.0) << "the window's queue did not empty for a second while the Load ran";
+    return held;
+  }
+  // Lets the window handle the input and the drops that wait for it, while the Load runs; true
+  // once none waits.
+  static bool PumpUntilHandled() {
+    return PumpUntil([] {
+      MSG drop;
+      return HIWORD(::GetQueueStatus(QS_INPUT)) == 0 &&
+             !::PeekMessageW(&drop, nullptr, WM_DROPFILES, WM_DROPFILES, PM_NOREMOVE);
+    });
   }
   // The control with the focus takes input: the focus never rests on a disabled button.
   static void ExpectTheFocusOnAControlThatTakesIt(const char* when) {
@@ -1243,7 +1274,7 @@ class LongLoadTest : public testing::Test {
 // Longer than the 5 s after which the system counts a window as hung (and Windows ghosts it).
 TEST_F(LongLoadTest,
        ALoadOfMoreThanFiveSecondsAnswersAtOnceShowsItsProgressAndPaintsRowsAsTheyCome) {
-  auto share = std::make_shared<SlowShare>(1000000, 7.0);
+  auto share = std::make_shared<SlowShare>(1000000);
   const std::u16string caption = form_.Caption();
   Watcher watcher(form_, L"none", 0);
   ASSERT_TRUE(watcher.started());
@@ -1251,11 +1282,15 @@ TEST_F(LongLoadTest,
   form_.ListFolder(path_, share, share);
   EXPECT_TRUE(form_.Loading()) << "ListFolder starts the Load and returns";
   EXPECT_FALSE(share->exhausted());
+  watcher.WindowAnswers();
+  // Seven seconds of the Load, then the share ends.
+  EXPECT_FALSE(test::PumpUntil([&] { return !form_.Loading(); }, 7000))
+      << "the Load runs while the share gives entries";
+  share->End();
   ASSERT_TRUE(test::WaitForLoad(form_));
   const double took = test::Now() - began;
   const WatchReport report = watcher.Finish();
 
-  ASSERT_GE(took, 6.5);
   EXPECT_EQ(report.hung, 0) << "IsHungAppWindow said hung";
   EXPECT_EQ(report.unanswered, 0) << "WM_NULL went unanswered for 2 s";
   EXPECT_LE(report.slowestMs, 100) << "the slowest WM_NULL round trip, in milliseconds";
@@ -1313,20 +1348,21 @@ TEST_F(LongLoadTest, TheBackgroundCursorShowsOverTheWholeWindowWhileALoadRunsAnd
   for (const auto& end : ends) {
     SCOPED_TRACE(end.name);
     test::MoveTo(test::CentreOf(end.control));
-    test::PumpFor(100);
-    ASSERT_EQ(::GetCursor(), ::LoadCursorW(nullptr, end.after)) << "before the Load";
+    ASSERT_TRUE(
+        test::PumpUntil([&] { return ::GetCursor() == ::LoadCursorW(nullptr, end.after); }, 5000))
+        << "before the Load";
 
-    auto share = std::make_shared<SlowShare>(1000000, 3.0);
+    auto share = std::make_shared<SlowShare>(1000000);
     form_.ListFolder(path_, share, share);
     for (const auto& place : places) {
       test::MoveTo(place.at);
-      PumpAWhile(100);
-      EXPECT_EQ(::GetCursor(), appStarting) << place.name;
+      EXPECT_TRUE(PumpUntil([&] { return ::GetCursor() == appStarting; })) << place.name;
     }
     test::MoveTo(test::CentreOf(end.control));
-    PumpAWhile(100);
+    EXPECT_TRUE(PumpUntilHandled());
     EXPECT_EQ(::GetCursor(), appStarting);
     ASSERT_TRUE(form_.Loading()) << "the cursor was looked at while the Load ran";
+    share->End();
     ASSERT_TRUE(test::WaitForLoad(form_));
     EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, end.after)) << "after the Load";
   }
@@ -1374,7 +1410,7 @@ TEST_F(LongLoadTest, ButtonsAndADropDoNothingWhileALoadRunsAndTheFocusNeverRests
     test::Pump();
     ASSERT_EQ(::GetFocus(), c.focused->Handle());
 
-    auto share = std::make_shared<SlowShare>(1000000, 3.0);
+    auto share = std::make_shared<SlowShare>(1000000);
     form_.ListFolder(path_, share, share);
     EXPECT_EQ(::GetFocus(), c.during);
     ExpectTheFocusOnAControlThatTakesIt("as the Load starts");
@@ -1382,16 +1418,15 @@ TEST_F(LongLoadTest, ButtonsAndADropDoNothingWhileALoadRunsAndTheFocusNeverRests
 
     for (const ui::TButton* button : buttons) {
       test::ClickAt(test::CentreOf(button->Handle()));
-      PumpAWhile(100);
+      EXPECT_TRUE(PumpUntilHandled());
       EXPECT_EQ(::GetFocus(), c.during) << "a click on a disabled button";
       ExpectTheFocusOnAControlThatTakesIt("after a click on a disabled button");
     }
     PostDrop(form_.Handle(), {dropped.Path()});
-    PumpAWhile(100);
+    EXPECT_TRUE(PumpUntilHandled());
     if (c.clickedInto != nullptr) {
       test::ClickAt(test::CentreOf(c.clickedInto->Handle()));
-      PumpAWhile(100);
-      EXPECT_EQ(::GetFocus(), c.clickedInto->Handle());
+      EXPECT_TRUE(PumpUntil([&] { return ::GetFocus() == c.clickedInto->Handle(); }));
     }
     ASSERT_TRUE(form_.Loading()) << "the clicks and the drop came while the Load ran";
     EXPECT_FALSE(form_.Label1.Caption().starts_with(dropped.Path())) << "no Load of the drop";
@@ -1399,8 +1434,9 @@ TEST_F(LongLoadTest, ButtonsAndADropDoNothingWhileALoadRunsAndTheFocusNeverRests
     EXPECT_EQ(dialogs, 0);
     EXPECT_EQ(test::Beeps(), 0);
 
+    share->End();
     ASSERT_TRUE(test::WaitForLoad(form_));
-    test::PumpFor(200);
+    EXPECT_TRUE(test::PumpUntil([&] { return ::GetFocus() == c.after; }, 5000));
     for (const ui::TButton* button : buttons) EXPECT_TRUE(button->Enabled()) << "after the Load";
     EXPECT_EQ(::GetFocus(), c.after) << "after the Load";
     ExpectTheFocusOnAControlThatTakesIt("after the Load");
@@ -1415,7 +1451,7 @@ TEST_F(LongLoadTest, ButtonsAndADropDoNothingWhileALoadRunsAndTheFocusNeverRests
 
 TEST_F(LongLoadTest, ARowClickedWhileALoadRunsIsCopiedWithItsText) {
   ASSERT_TRUE(test::PutOnClipboard(u"przed wczytaniem", nullptr, 5000));
-  auto share = std::make_shared<SlowShare>(1000000, 3.0);
+  auto share = std::make_shared<SlowShare>(1000000);
   form_.ListFolder(path_, share, share);
   ASSERT_TRUE(test::PumpUntil([&] { return form_.ListBox1.Items.Count() >= 20; }, 5000));
   for (const int row : {3, 1}) {
@@ -1427,11 +1463,13 @@ TEST_F(LongLoadTest, ARowClickedWhileALoadRunsIsCopiedWithItsText) {
     POINT centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
     ::ClientToScreen(form_.ListBox1.Handle(), &centre);
     test::ClickAt(centre);
-    PumpAWhile(150);
+    EXPECT_TRUE(PumpUntil([&] { return form_.ListBox1.ItemIndex() == row; }));
+    EXPECT_TRUE(PumpUntilHandled());
     ASSERT_TRUE(form_.Loading()) << "the click came while the Load ran";
     EXPECT_EQ(form_.ListBox1.ItemIndex(), row);
     EXPECT_EQ(test::ReadClipboard(5000).text, SlowShare::Name(row));
   }
+  share->End();
   ASSERT_TRUE(test::WaitForLoad(form_));
   EXPECT_EQ(test::ReadClipboard(5000).text, SlowShare::Name(1)) << "the row clicked last stays";
   EXPECT_EQ(form_.ListBox1.ItemIndex(), 1);
@@ -1451,22 +1489,29 @@ TEST_F(LongLoadTest, EscWhereverTheFocusIsStopsTheLoadWithinHalfASecondKeepingTh
     SCOPED_TRACE(c.name);
     test::ResetForm(form_);
     form_.CheckBox1.SetChecked(false);
-    auto share = std::make_shared<SlowShare>(1000000, 20.0);
+    auto share = std::make_shared<SlowShare>(1000000);
     form_.ListFolder(path_, share, share);
     ::SetFocus(c.focus->Handle());
     ASSERT_TRUE(test::PumpUntil([&] { return ShowsProgress(); }, 5000))
         << "the progress shows half a second into the Load";
     ASSERT_EQ(::GetFocus(), c.focus->Handle());
 
-    const long long pressed = test::Ticks();
     test::Press(VK_ESCAPE);
+    // Timed from here, where this thread goes on to handle the window's messages.
+    const long long pressed = test::Ticks();
     ASSERT_TRUE(test::PumpUntil([&] { return !form_.Loading(); }, 5000)) << "Esc stopped the Load";
     const double stoppedAfter = test::TicksToMs(test::Ticks() - pressed);
+    const int givenAtTheStop = share->given();
     std::printf("  the Load ended %.0f ms after Esc was pressed %s\n", stoppedAfter, c.name);
     EXPECT_LT(stoppedAfter, 500.0);
 
+    // The share would give entries for minutes: a reading that went on after the stop would
+    // neither close it soon nor leave the entries given as they were.
     const int kept = form_.ListBox1.Items.Count();
-    test::PumpFor(300);
+    EXPECT_TRUE(test::PumpUntil([&] { return share->closed(); }, 5000))
+        << "the reading ended with the stop";
+    test::Pump();
+    EXPECT_LE(share->given(), givenAtTheStop + 1) << "entries read after the stop";
     EXPECT_EQ(form_.ListBox1.Items.Count(), kept) << "a stopped Load adds no row";
     EXPECT_FALSE(share->exhausted()) << "the share was not read to its end";
     ExpectAPrefixOfTheShare(*share);
@@ -1479,7 +1524,7 @@ TEST_F(LongLoadTest, EscWhereverTheFocusIsStopsTheLoadWithinHalfASecondKeepingTh
     EXPECT_EQ(f.Edit1.Caption(), u"");
   }
 
-  auto whole = std::make_shared<SlowShare>(20000, 0, false);
+  auto whole = std::make_shared<SlowShare>(20000, false);
   form_.ListFolder(path_, whole, whole);
   ASSERT_TRUE(test::WaitForLoad(form_));
   ExpectRowsOfTheShare(20000);
@@ -1508,11 +1553,12 @@ TEST_F(LongLoadTest, TheCloseQuestionAskedDuringALoadLetsItGoOnAndNoKeepsTheProg
     form_.CheckBox1.SetChecked(false);
     ::SetForegroundWindow(form_.Handle());
     ::SetFocus(form_.ListBox1.Handle());
-    auto share = std::make_shared<SlowShare>(1000000, 5.0);
+    auto share = std::make_shared<SlowShare>(1000000);
     Watcher watcher(form_, c.watcherAction, 2);
     ASSERT_TRUE(watcher.started());
     CloseQuestion question(form_, IDNO);
     form_.ListFolder(path_, share, share);
+    watcher.WindowAnswers();
     ASSERT_TRUE(test::PumpUntil([&] { return ShowsProgress(); }, 5000))
         << "the progress shows half a second into the Load";
     c.ask();
@@ -1523,6 +1569,8 @@ TEST_F(LongLoadTest, TheCloseQuestionAskedDuringALoadLetsItGoOnAndNoKeepsTheProg
     EXPECT_TRUE(seen.labelLater.starts_with(ui::Wide(path_ + u" — wczytano ")))
         << "the Load went on while the box was up";
 
+    ASSERT_TRUE(form_.Loading()) << "the Load still ran after the answer";
+    share->End();
     ASSERT_TRUE(test::WaitForLoad(form_));
     const WatchReport report = watcher.Finish();
     if (c.watcherAction == std::wstring(L"endsession")) {
