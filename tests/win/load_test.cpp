@@ -1430,6 +1430,7 @@ TEST_F(LongLoadTest, ButtonsAndADropDoNothingWhileALoadRunsAndTheFocusNeverRests
     }
     ASSERT_TRUE(form_.Loading()) << "the clicks and the drop came while the Load ran";
     EXPECT_FALSE(form_.Label1.Caption().starts_with(dropped.Path())) << "no Load of the drop";
+    EXPECT_TRUE(PumpUntil([&] { return form_.ListBox1.Items.Count() > 0; })) << "rows came";
     ExpectAPrefixOfTheShare(*share);
     EXPECT_EQ(dialogs, 0);
     EXPECT_EQ(test::Beeps(), 0);
@@ -1492,8 +1493,9 @@ TEST_F(LongLoadTest, EscWhereverTheFocusIsStopsTheLoadWithinHalfASecondKeepingTh
     auto share = std::make_shared<SlowShare>(1000000);
     form_.ListFolder(path_, share, share);
     ::SetFocus(c.focus->Handle());
-    ASSERT_TRUE(test::PumpUntil([&] { return ShowsProgress(); }, 5000))
-        << "the progress shows half a second into the Load";
+    ASSERT_TRUE(
+        test::PumpUntil([&] { return ShowsProgress() && form_.ListBox1.Items.Count() > 0; }, 5000))
+        << "the progress shows half a second into the Load, and rows came";
     ASSERT_EQ(::GetFocus(), c.focus->Handle());
 
     test::Press(VK_ESCAPE);
