@@ -4,6 +4,7 @@
 
 #include "clock.h"
 #include "core/size_label.h"
+#include "listing/file_system.h"
 
 namespace bench {
 
@@ -93,7 +94,9 @@ std::uint64_t GeneratedSizes::QueryFileSize(std::u16string_view path) {
 }
 
 unsigned GeneratedSizes::LookupsInFlight(std::u16string_view folderPath) {
-  return lookupsInFlight_ != 0 ? lookupsInFlight_ : FileSizeLookup::LookupsInFlight(folderPath);
+  if (lookupsAsked_ == LookupsAsked::kAsTheFileSystemsRule)
+    return FileSystemSizes()->LookupsInFlight(folderPath);
+  return FileSizeLookup::LookupsInFlight(folderPath);
 }
 
 void UsePlainRows(TForm1& form) {

@@ -42,14 +42,19 @@ class GeneratedFolder final : public spisator::core::DirectoryEnumeration {
   std::atomic<long long> ranDryAt_{0};
 };
 
+// How many lookups of a generated folder a Load keeps in flight: the core's default, or what the
+// program's file system lookup asks for the folder's path (FileSystemSizes), as for a share that
+// stands in for one of the network.
+enum class LookupsAsked { kCoresDefault, kAsTheFileSystemsRule };
+
 // The sizes of a generated folder, each from the name in the path alone, so the answer does not
 // depend on which thread asks or in what order. Each lookup can wait `waitMs` milliseconds first,
-// as a lookup on a share waits on its round trip; the lookups in flight it asks for are
-// `lookupsInFlight` (0: the core's default).
+// as a lookup on a share waits on its round trip.
 class GeneratedSizes final : public spisator::core::FileSizeLookup {
  public:
-  explicit GeneratedSizes(unsigned waitMs = 0, unsigned lookupsInFlight = 0)
-      : waitMs_(waitMs), lookupsInFlight_(lookupsInFlight) {}
+  explicit GeneratedSizes(unsigned waitMs = 0,
+                          LookupsAsked lookupsAsked = LookupsAsked::kCoresDefault)
+      : waitMs_(waitMs), lookupsAsked_(lookupsAsked) {}
   std::uint64_t QueryFileSize(std::u16string_view path) override;
   unsigned LookupsInFlight(std::u16string_view folderPath) override;
 
@@ -59,7 +64,7 @@ class GeneratedSizes final : public spisator::core::FileSizeLookup {
 
  private:
   const unsigned waitMs_;
-  const unsigned lookupsInFlight_;
+  const LookupsAsked lookupsAsked_;
   std::atomic<std::size_t> asked_{0};
   std::atomic<std::size_t> unknown_{0};
 };

@@ -14,6 +14,7 @@
 #include "generated_folder.h"
 #include "gui_watch.h"
 #include "list_fill.h"
+#include "listing/file_system.h"
 #include "timed_load.h"
 
 namespace bench {
@@ -291,23 +292,14 @@ Verdict RowsBenchmarks(TForm1& form, std::size_t rows, const Repeats& repeats,
   return verdict;
 }
 
-namespace {
-
-// What the file system's lookup asks for on a UNC path or a network drive (listing/
-// scan_folder.cpp): the stand-in share answers the same, as the lookup's rule itself cannot be
-// reached from outside the program.
-constexpr unsigned kShareLookupsOfTheFileSystem = 16;
-
-}  // namespace
-
 Verdict ShareBenchmark(TForm1& form, std::size_t files, const Repeats& repeats) {
   const std::u16string share = u"\\\\serwer\\udzia\u0142";
   PrintHeading("Load of " + std::to_string(files) +
                " files on a share (generated, every lookup waits 1 ms), path \\\\serwer\\udzial");
   std::printf(
-      "The stand-in share answers LookupsInFlight with %u, as the file system's lookup does for a "
-      "UNC path.\n",
-      kShareLookupsOfTheFileSystem);
+      "The stand-in share asks the file system's lookup how many lookups to keep in flight on its "
+      "path: %u.\n",
+      FileSystemSizes()->LookupsInFlight(share));
   UsePlainRows(form);
   struct ShareWay {
     std::string name;
@@ -331,7 +323,7 @@ Verdict ShareBenchmark(TForm1& form, std::size_t files, const Repeats& repeats) 
       EmptyList(form);
       form.LoadSettings = spisator::core::LoadSettings{};
       form.LoadSettings.lookupThreads = way.lookupThreads;
-      const auto sizes = std::make_shared<GeneratedSizes>(1, kShareLookupsOfTheFileSystem);
+      const auto sizes = std::make_shared<GeneratedSizes>(1, LookupsAsked::kAsTheFileSystemsRule);
       const TimedLoad load =
           LoadGenerated(form, share, std::make_shared<GeneratedFolder>(files), sizes);
       form.LoadSettings = spisator::core::LoadSettings{};

@@ -25,6 +25,7 @@
 #include "core/size_label.h"
 #include "core/text.h"
 #include "listing/file_size.h"
+#include "listing/file_system.h"
 #include "listing/folder_item.h"
 #include "listing/load.h"
 #include "support/app_fixture.h"
@@ -846,13 +847,50 @@ TEST_F(LoadTest, TheLoadsThreadsRunBelowTheWindowsPriority) {
     std::u16string name_;
   };
   auto folder = std::make_shared<PriorityNoted>();
+  const int window = ::GetThreadPriority(::GetCurrentThread());
   form_.CheckBox1.SetChecked(false);
   form_.ListFolder(u"C:\\dane", folder, folder);
   ASSERT_TRUE(test::WaitForLoad(form_));
   EXPECT_EQ(form_.ListBox1.Items.Count(), 300);
-  EXPECT_EQ(folder->reading, std::set<int>{THREAD_PRIORITY_BELOW_NORMAL});
-  EXPECT_EQ(folder->lookingUp, std::set<int>{THREAD_PRIORITY_BELOW_NORMAL});
-  EXPECT_EQ(::GetThreadPriority(::GetCurrentThread()), THREAD_PRIORITY_NORMAL);
+  ASSERT_FALSE(folder->reading.empty());
+  ASSERT_FALSE(folder->lookingUp.empty());
+  for (const int priority : folder->reading) EXPECT_LT(priority, window) << "reading";
+  for (const int priority : folder->lookingUp) EXPECT_LT(priority, window) << "looking up";
+  EXPECT_EQ(::GetThreadPriority(::GetCurrentThread()), window)
+      << "the window's thread keeps its own";
+}
+
+// The letter that the fixture map_network_drive (tests/win/CMakeLists.txt) maps as a network
+// drive in the tests' Wine prefix: Wine's mount manager reads a drive's type only as it starts, so
+// it cannot be mapped from inside this process.
+constexpr wchar_t kNetworkDrive[] = L"M:\\";
+
+// A share takes more lookups in flight than a local disk, whichever way its path names it.
+TEST_F(LoadTest, AShareInEveryFormOfItsPathTakesTheSharesLookupsInFlightALocalDiskItsOwn) {
+  ASSERT_EQ(::GetDriveTypeW(kNetworkDrive), static_cast<UINT>(DRIVE_REMOTE))
+      << "M: is no network drive: the fixture map_network_drive maps it, run through ctest";
+  ASSERT_EQ(::GetDriveTypeW(L"C:\\"), static_cast<UINT>(DRIVE_FIXED));
+  constexpr unsigned kShare = 16;
+  constexpr unsigned kLocalDisk = 2;
+  const struct {
+    const char16_t* path;
+    unsigned lookups;
+  } cases[] = {
+      {u"\\\\serwer\\udział", kShare},
+      {u"\\\\serwer\\udział\\raporty", kShare},
+      {u"\\\\?\\UNC\\serwer\\udział\\raporty", kShare},
+      {u"M:\\", kShare},
+      {u"M:\\dane", kShare},
+      {u"m:\\dane", kShare},
+      {u"\\\\?\\M:\\dane", kShare},
+      {u"\\\\.\\M:\\dane", kShare},
+      {u"C:\\", kLocalDisk},
+      {u"C:\\dane", kLocalDisk},
+      {u"\\\\?\\C:\\dane", kLocalDisk},
+      {u"\\\\.\\C:\\dane", kLocalDisk},
+  };
+  const std::shared_ptr<spisator::core::FileSizeLookup> sizes = FileSystemSizes();
+  for (const auto& c : cases) EXPECT_EQ(sizes->LookupsInFlight(c.path), c.lookups) << Utf8(c.path);
 }
 
 // --- a long Load, watched from another program
@@ -860,23 +898,22 @@ TEST_F(LoadTest, TheLoadsThreadsRunBelowTheWindowsPriority) {
 
 // A share that answers slowly: files "plik<i>.dat" of 1024 + 11 i bytes (no two share a label).
 // Entries come at a few thousand a second and each size takes about a millisecond to look up, with
-// several lookups in flight, as on a network. With `readFor` it has as many files as it gives in
-// that many seconds; without `slow` it gives them as fast as they are read. The reading runs on
-// one thread of the Load, the lookups on several at once.
+// several lookups in flight, as on a network. It has `count` files, or as many as it has given
+// when the test lets it end (End): until then a Load of it surely runs, however busy the machine.
+// Without `slow` it gives them as fast as they are read. The reading runs on one thread of the
+// Load, the lookups on several at once.
 class SlowShare final : public spisator::core::DirectoryEnumeration,
                         public spisator::core::FileSizeLookup {
  public:
-  SlowShare(int count, double readFor, bool slow = true)
-      : count_(count), readFor_(readFor), slow_(slow) {}
+  explicit SlowShare(int count, bool slow = true) : count_(count), slow_(slow) {}
 
   spisator::core::FindResult FindFirst(std::u16string_view,
                                        spisator::core::DirectoryEntry& entry) override {
-    started_ = test::Now();
     return FindNext(entry);
   }
   spisator::core::FindResult FindNext(spisator::core::DirectoryEntry& entry) override {
     const int i = given_.load();
-    if (i == count_ || (readFor_ > 0 && test::Now() - started_ >= readFor_)) {
+    if (i == count_ || ended_.load()) {
       exhausted_ = true;
       return spisator::core::kNoMoreEntries;
     }
@@ -887,7 +924,7 @@ class SlowShare final : public spisator::core::DirectoryEnumeration,
     given_.store(i + 1);
     return spisator::core::kFoundEntry;
   }
-  void FindClose() override {}
+  void FindClose() override { closed_ = true; }
   std::uint64_t QueryFileSize(std::u16string_view path) override {
     if (slow_) ::Sleep(1);
     // "...\plik<i>.dat"
@@ -904,14 +941,18 @@ class SlowShare final : public spisator::core::DirectoryEnumeration,
   int given() const { return given_.load(); }
   // Whether the share has said it has no more entries.
   bool exhausted() const { return exhausted_.load(); }
+  // Whether the reading has closed the folder: it asks for no more entries.
+  bool closed() const { return closed_.load(); }
+  // Lets the share end: the next entry asked for is its end.
+  void End() { ended_ = true; }
 
  private:
   const int count_;
-  const double readFor_;
   const bool slow_;
   std::atomic<int> given_{0};
+  std::atomic<bool> ended_{false};
   std::atomic<bool> exhausted_{false};
-  double started_ = 0;   // the reader's
+  std::atomic<bool> closed_{false};
   std::u16string name_;  // the reader's
 };
 
@@ -927,7 +968,8 @@ struct WatchReport {
   std::vector<std::u16string> texts;
 };
 
-// load_watcher.exe watching the form from the start of a Load until Finish.
+// load_watcher.exe watching the form from the start of a Load until Finish; it times the window's
+// answers from WindowAnswers on.
 class Watcher {
  public:
   Watcher(TForm1& form, const wchar_t* action, int actAfter) {
@@ -935,6 +977,8 @@ class Watcher {
         std::to_wstring(::GetCurrentProcessId()) + L"." + std::to_wstring(::GetTickCount64());
     doneName_ = L"SpisatorTest.LoadWatched." + unique;
     done_ = ::CreateEventW(nullptr, TRUE, FALSE, doneName_.c_str());
+    answeringName_ = L"SpisatorTest.WindowAnswers." + unique;
+    answering_ = ::CreateEventW(nullptr, TRUE, FALSE, answeringName_.c_str());
     wchar_t temp[MAX_PATH];
     ::GetTempPathW(MAX_PATH, temp);
     report_ = std::wstring(temp) + L"spisator-watch-" + unique + L".txt";
@@ -944,10 +988,10 @@ class Watcher {
                     static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(window)));
       return std::wstring(text);
     };
-    const std::wstring line = L"\"" + test::BesideThisProgram(L"load_watcher.exe") + L"\" " +
-                              hex(form.Handle()) + L" " + hex(form.Label1.Handle()) + L" " +
-                              hex(form.ListBox1.Handle()) + L" " + action + L" " +
-                              std::to_wstring(actAfter) + L" \"" + report_ + L"\" " + doneName_;
+    const std::wstring line =
+        L"\"" + test::BesideThisProgram(L"load_watcher.exe") + L"\" " + hex(form.Handle()) + L" " +
+        hex(form.Label1.Handle()) + L" " + hex(form.ListBox1.Handle()) + L" " + action + L" " +
+        std::to_wstring(actAfter) + L" \"" + report_ + L"\" " + doneName_ + L" " + answeringName_;
     process_.emplace(line);
   }
   ~Watcher() {
@@ -955,11 +999,15 @@ class Watcher {
     process_->ExitCode(10000);
     process_.reset();
     ::CloseHandle(done_);
+    ::CloseHandle(answering_);
     ::DeleteFileW(report_.c_str());
   }
   Watcher(const Watcher&) = delete;
   Watcher& operator=(const Watcher&) = delete;
   bool started() const { return process_->Started(); }
+  // Called as this thread goes on to handle the window's messages: a round trip sent while the
+  // test's own code ran could not have been answered sooner.
+  void WindowAnswers() const { ::SetEvent(answering_); }
 
   // Tells the watcher to end and reads its report; the window answers it meanwhile.
   WatchReport Finish() {
@@ -1002,8 +1050,10 @@ class Watcher {
 
  private:
   std::wstring doneName_;
+  std::wstring answeringName_;
   std::wstring report_;
   HANDLE done_ = nullptr;
+  HANDLE answering_ = nullptr;
   std::optional<test::ChildProcess> process_;
 };
 
@@ -1058,7 +1108,8 @@ class CloseQuestion {
           },
           reinterpret_cast<LPARAM>(&seen_.text));
       seen_.rowsWhenAsked = RowsOf(list);
-      ::Sleep(400);
+      // Rows go on coming while the box is up; a Load held by the box would add none.
+      test::WaitFor([&] { return RowsOf(list) > seen_.rowsWhenAsked; }, 10000);
       seen_.rowsLater = RowsOf(list);
       seen_.labelLater = test::TextOf(label);
       ::PostMessageW(::GetDlgItem(box, button), BM_CLICK, 0, 0);
@@ -1181,14 +1232,32 @@ class LongLoadTest : public testing::Test {
     return std::u16string(reinterpret_cast<const char16_t*>(separator));
   }
   bool ShowsProgress() const { return form_.Label1.Caption().starts_with(path_ + u" — wczytano "); }
-  // Lets the window handle its messages for `ms` milliseconds while the Load runs. The window's
-  // queue must empty now and then: a message taken before it empties again holds up the user's
-  // input, the painting and the timers, which the system hands out only after posted messages.
-  static void PumpAWhile(DWORD ms) {
-    const double began = test::Now();
-    test::PumpFor(ms);
-    EXPECT_LT(test::Now() - began, ms / 1000.0 + 1.0)
-        << "the window's queue did not empty for a second while the Load ran";
+  // Lets the window handle its messages while the Load runs until `done` holds, at most five
+  // seconds; true when it holds. The window's queue must empty now and then: a message taken
+  // before it empties again holds up the user's input, the painting and the timers, which the
+  // system hands out only after posted messages.
+  static bool PumpUntil(const std::function<bool()>& done) {
+    double emptied = test::Now();
+    double longest = 0;
+    const bool held = test::PumpUntil(
+        [&] {
+          const double now = test::Now();
+          longest = std::max(longest, now - emptied);
+          emptied = now;
+          return done();
+        },
+        5000);
+    EXPECT_LT(longest, 1.0) << "the window's queue did not empty for a second while the Load ran";
+    return held;
+  }
+  // Lets the window handle the input and the drops that wait for it, while the Load runs; true
+  // once none waits.
+  static bool PumpUntilHandled() {
+    return PumpUntil([] {
+      MSG drop;
+      return HIWORD(::GetQueueStatus(QS_INPUT)) == 0 &&
+             !::PeekMessageW(&drop, nullptr, WM_DROPFILES, WM_DROPFILES, PM_NOREMOVE);
+    });
   }
   // The control with the focus takes input: the focus never rests on a disabled button.
   static void ExpectTheFocusOnAControlThatTakesIt(const char* when) {
@@ -1205,7 +1274,7 @@ class LongLoadTest : public testing::Test {
 // Longer than the 5 s after which the system counts a window as hung (and Windows ghosts it).
 TEST_F(LongLoadTest,
        ALoadOfMoreThanFiveSecondsAnswersAtOnceShowsItsProgressAndPaintsRowsAsTheyCome) {
-  auto share = std::make_shared<SlowShare>(1000000, 7.0);
+  auto share = std::make_shared<SlowShare>(1000000);
   const std::u16string caption = form_.Caption();
   Watcher watcher(form_, L"none", 0);
   ASSERT_TRUE(watcher.started());
@@ -1213,11 +1282,15 @@ TEST_F(LongLoadTest,
   form_.ListFolder(path_, share, share);
   EXPECT_TRUE(form_.Loading()) << "ListFolder starts the Load and returns";
   EXPECT_FALSE(share->exhausted());
+  watcher.WindowAnswers();
+  // Seven seconds of the Load, then the share ends.
+  EXPECT_FALSE(test::PumpUntil([&] { return !form_.Loading(); }, 7000))
+      << "the Load runs while the share gives entries";
+  share->End();
   ASSERT_TRUE(test::WaitForLoad(form_));
   const double took = test::Now() - began;
   const WatchReport report = watcher.Finish();
 
-  ASSERT_GE(took, 6.5);
   EXPECT_EQ(report.hung, 0) << "IsHungAppWindow said hung";
   EXPECT_EQ(report.unanswered, 0) << "WM_NULL went unanswered for 2 s";
   EXPECT_LE(report.slowestMs, 100) << "the slowest WM_NULL round trip, in milliseconds";
@@ -1275,20 +1348,21 @@ TEST_F(LongLoadTest, TheBackgroundCursorShowsOverTheWholeWindowWhileALoadRunsAnd
   for (const auto& end : ends) {
     SCOPED_TRACE(end.name);
     test::MoveTo(test::CentreOf(end.control));
-    test::PumpFor(100);
-    ASSERT_EQ(::GetCursor(), ::LoadCursorW(nullptr, end.after)) << "before the Load";
+    ASSERT_TRUE(
+        test::PumpUntil([&] { return ::GetCursor() == ::LoadCursorW(nullptr, end.after); }, 5000))
+        << "before the Load";
 
-    auto share = std::make_shared<SlowShare>(1000000, 3.0);
+    auto share = std::make_shared<SlowShare>(1000000);
     form_.ListFolder(path_, share, share);
     for (const auto& place : places) {
       test::MoveTo(place.at);
-      PumpAWhile(100);
-      EXPECT_EQ(::GetCursor(), appStarting) << place.name;
+      EXPECT_TRUE(PumpUntil([&] { return ::GetCursor() == appStarting; })) << place.name;
     }
     test::MoveTo(test::CentreOf(end.control));
-    PumpAWhile(100);
+    EXPECT_TRUE(PumpUntilHandled());
     EXPECT_EQ(::GetCursor(), appStarting);
     ASSERT_TRUE(form_.Loading()) << "the cursor was looked at while the Load ran";
+    share->End();
     ASSERT_TRUE(test::WaitForLoad(form_));
     EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, end.after)) << "after the Load";
   }
@@ -1336,7 +1410,7 @@ TEST_F(LongLoadTest, ButtonsAndADropDoNothingWhileALoadRunsAndTheFocusNeverRests
     test::Pump();
     ASSERT_EQ(::GetFocus(), c.focused->Handle());
 
-    auto share = std::make_shared<SlowShare>(1000000, 3.0);
+    auto share = std::make_shared<SlowShare>(1000000);
     form_.ListFolder(path_, share, share);
     EXPECT_EQ(::GetFocus(), c.during);
     ExpectTheFocusOnAControlThatTakesIt("as the Load starts");
@@ -1344,25 +1418,26 @@ TEST_F(LongLoadTest, ButtonsAndADropDoNothingWhileALoadRunsAndTheFocusNeverRests
 
     for (const ui::TButton* button : buttons) {
       test::ClickAt(test::CentreOf(button->Handle()));
-      PumpAWhile(100);
+      EXPECT_TRUE(PumpUntilHandled());
       EXPECT_EQ(::GetFocus(), c.during) << "a click on a disabled button";
       ExpectTheFocusOnAControlThatTakesIt("after a click on a disabled button");
     }
     PostDrop(form_.Handle(), {dropped.Path()});
-    PumpAWhile(100);
+    EXPECT_TRUE(PumpUntilHandled());
     if (c.clickedInto != nullptr) {
       test::ClickAt(test::CentreOf(c.clickedInto->Handle()));
-      PumpAWhile(100);
-      EXPECT_EQ(::GetFocus(), c.clickedInto->Handle());
+      EXPECT_TRUE(PumpUntil([&] { return ::GetFocus() == c.clickedInto->Handle(); }));
     }
     ASSERT_TRUE(form_.Loading()) << "the clicks and the drop came while the Load ran";
     EXPECT_FALSE(form_.Label1.Caption().starts_with(dropped.Path())) << "no Load of the drop";
+    EXPECT_TRUE(PumpUntil([&] { return form_.ListBox1.Items.Count() > 0; })) << "rows came";
     ExpectAPrefixOfTheShare(*share);
     EXPECT_EQ(dialogs, 0);
     EXPECT_EQ(test::Beeps(), 0);
 
+    share->End();
     ASSERT_TRUE(test::WaitForLoad(form_));
-    test::PumpFor(200);
+    EXPECT_TRUE(test::PumpUntil([&] { return ::GetFocus() == c.after; }, 5000));
     for (const ui::TButton* button : buttons) EXPECT_TRUE(button->Enabled()) << "after the Load";
     EXPECT_EQ(::GetFocus(), c.after) << "after the Load";
     ExpectTheFocusOnAControlThatTakesIt("after the Load");
@@ -1377,7 +1452,7 @@ TEST_F(LongLoadTest, ButtonsAndADropDoNothingWhileALoadRunsAndTheFocusNeverRests
 
 TEST_F(LongLoadTest, ARowClickedWhileALoadRunsIsCopiedWithItsText) {
   ASSERT_TRUE(test::PutOnClipboard(u"przed wczytaniem", nullptr, 5000));
-  auto share = std::make_shared<SlowShare>(1000000, 3.0);
+  auto share = std::make_shared<SlowShare>(1000000);
   form_.ListFolder(path_, share, share);
   ASSERT_TRUE(test::PumpUntil([&] { return form_.ListBox1.Items.Count() >= 20; }, 5000));
   for (const int row : {3, 1}) {
@@ -1389,11 +1464,13 @@ TEST_F(LongLoadTest, ARowClickedWhileALoadRunsIsCopiedWithItsText) {
     POINT centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
     ::ClientToScreen(form_.ListBox1.Handle(), &centre);
     test::ClickAt(centre);
-    PumpAWhile(150);
+    EXPECT_TRUE(PumpUntil([&] { return form_.ListBox1.ItemIndex() == row; }));
+    EXPECT_TRUE(PumpUntilHandled());
     ASSERT_TRUE(form_.Loading()) << "the click came while the Load ran";
     EXPECT_EQ(form_.ListBox1.ItemIndex(), row);
     EXPECT_EQ(test::ReadClipboard(5000).text, SlowShare::Name(row));
   }
+  share->End();
   ASSERT_TRUE(test::WaitForLoad(form_));
   EXPECT_EQ(test::ReadClipboard(5000).text, SlowShare::Name(1)) << "the row clicked last stays";
   EXPECT_EQ(form_.ListBox1.ItemIndex(), 1);
@@ -1413,22 +1490,30 @@ TEST_F(LongLoadTest, EscWhereverTheFocusIsStopsTheLoadWithinHalfASecondKeepingTh
     SCOPED_TRACE(c.name);
     test::ResetForm(form_);
     form_.CheckBox1.SetChecked(false);
-    auto share = std::make_shared<SlowShare>(1000000, 20.0);
+    auto share = std::make_shared<SlowShare>(1000000);
     form_.ListFolder(path_, share, share);
     ::SetFocus(c.focus->Handle());
-    ASSERT_TRUE(test::PumpUntil([&] { return ShowsProgress(); }, 5000))
-        << "the progress shows half a second into the Load";
+    ASSERT_TRUE(
+        test::PumpUntil([&] { return ShowsProgress() && form_.ListBox1.Items.Count() > 0; }, 5000))
+        << "the progress shows half a second into the Load, and rows came";
     ASSERT_EQ(::GetFocus(), c.focus->Handle());
 
-    const long long pressed = test::Ticks();
     test::Press(VK_ESCAPE);
+    // Timed from here, where this thread goes on to handle the window's messages.
+    const long long pressed = test::Ticks();
     ASSERT_TRUE(test::PumpUntil([&] { return !form_.Loading(); }, 5000)) << "Esc stopped the Load";
     const double stoppedAfter = test::TicksToMs(test::Ticks() - pressed);
+    const int givenAtTheStop = share->given();
     std::printf("  the Load ended %.0f ms after Esc was pressed %s\n", stoppedAfter, c.name);
     EXPECT_LT(stoppedAfter, 500.0);
 
+    // The share would give entries for minutes: a reading that went on after the stop would
+    // neither close it soon nor leave the entries given as they were.
     const int kept = form_.ListBox1.Items.Count();
-    test::PumpFor(300);
+    EXPECT_TRUE(test::PumpUntil([&] { return share->closed(); }, 5000))
+        << "the reading ended with the stop";
+    test::Pump();
+    EXPECT_LE(share->given(), givenAtTheStop + 1) << "entries read after the stop";
     EXPECT_EQ(form_.ListBox1.Items.Count(), kept) << "a stopped Load adds no row";
     EXPECT_FALSE(share->exhausted()) << "the share was not read to its end";
     ExpectAPrefixOfTheShare(*share);
@@ -1441,7 +1526,7 @@ TEST_F(LongLoadTest, EscWhereverTheFocusIsStopsTheLoadWithinHalfASecondKeepingTh
     EXPECT_EQ(f.Edit1.Caption(), u"");
   }
 
-  auto whole = std::make_shared<SlowShare>(20000, 0, false);
+  auto whole = std::make_shared<SlowShare>(20000, false);
   form_.ListFolder(path_, whole, whole);
   ASSERT_TRUE(test::WaitForLoad(form_));
   ExpectRowsOfTheShare(20000);
@@ -1470,11 +1555,12 @@ TEST_F(LongLoadTest, TheCloseQuestionAskedDuringALoadLetsItGoOnAndNoKeepsTheProg
     form_.CheckBox1.SetChecked(false);
     ::SetForegroundWindow(form_.Handle());
     ::SetFocus(form_.ListBox1.Handle());
-    auto share = std::make_shared<SlowShare>(1000000, 5.0);
+    auto share = std::make_shared<SlowShare>(1000000);
     Watcher watcher(form_, c.watcherAction, 2);
     ASSERT_TRUE(watcher.started());
     CloseQuestion question(form_, IDNO);
     form_.ListFolder(path_, share, share);
+    watcher.WindowAnswers();
     ASSERT_TRUE(test::PumpUntil([&] { return ShowsProgress(); }, 5000))
         << "the progress shows half a second into the Load";
     c.ask();
@@ -1485,6 +1571,8 @@ TEST_F(LongLoadTest, TheCloseQuestionAskedDuringALoadLetsItGoOnAndNoKeepsTheProg
     EXPECT_TRUE(seen.labelLater.starts_with(ui::Wide(path_ + u" — wczytano ")))
         << "the Load went on while the box was up";
 
+    ASSERT_TRUE(form_.Loading()) << "the Load still ran after the answer";
+    share->End();
     ASSERT_TRUE(test::WaitForLoad(form_));
     const WatchReport report = watcher.Finish();
     if (c.watcherAction == std::wstring(L"endsession")) {

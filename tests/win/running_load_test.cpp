@@ -127,7 +127,8 @@ TEST(TheRealProgramDuringALoad, YesToTheCloseQuestionEndsItWhileItStillLists) {
     EXPECT_EQ(BoxText(box), kCloseQuestion);
 
     const LRESULT rowsWhenAsked = RowsOf(list);
-    ::Sleep(200);
+    // Rows go on coming while the box is up; a Load held by the box would add none.
+    test::WaitFor([&] { return RowsOf(list) > rowsWhenAsked; }, 10000);
     const LRESULT rowsLater = RowsOf(list);
     const std::wstring labelLater = test::TextOf(label);
     EXPECT_GT(rowsLater, rowsWhenAsked) << "rows kept coming while the box was up";
@@ -205,11 +206,13 @@ class StuckShare final : public spisator::core::DirectoryEnumeration {
 constexpr int kRowsBeforeTheStuckCall = 300;
 
 // The slowest of twenty WM_NULL round trips to `window` from another thread, in milliseconds,
-// while this thread handles the window's messages.
+// while this thread handles the window's messages: the first is sent once it does.
 double SlowestAnswer(HWND window) {
   std::atomic<double> slowest{0};
   std::atomic<bool> done{false};
+  std::atomic<bool> handling{false};
   std::thread asking([&] {
+    test::WaitFor([&] { return handling.load(); }, 60000);
     for (int i = 0; i < 20; ++i) {
       const long long asked = test::Ticks();
       DWORD_PTR result = 0;
@@ -221,7 +224,12 @@ double SlowestAnswer(HWND window) {
     }
     done = true;
   });
-  test::PumpUntil([&] { return done.load(); }, 60000);
+  test::PumpUntil(
+      [&] {
+        handling = true;
+        return done.load();
+      },
+      60000);
   asking.join();
   return slowest;
 }
@@ -254,8 +262,9 @@ void CloseTheWindowOfALoadStuckInAShare(bool escFirst) {
   EXPECT_TRUE(form->Loading());
 
   if (escFirst) {
-    const long long pressed = test::Ticks();
     test::Press(VK_ESCAPE);
+    // Timed from here, where this thread goes on to handle the window's messages.
+    const long long pressed = test::Ticks();
     EXPECT_TRUE(test::PumpUntil([&] { return !form->Loading(); }, 5000)) << "Esc ends the Load";
     EXPECT_LT(test::TicksToMs(test::Ticks() - pressed), 500.0);
     EXPECT_TRUE(state->waiting) << "the Load ended while the reading still waited";

@@ -16,6 +16,7 @@
 #include "core/text.h"
 #include "resources.h"
 #include "bitmap.h"
+#include "clipboard.h"
 #include "input.h"
 #include "temp_folder.h"
 #include "ui/exception.h"
@@ -399,6 +400,51 @@ class ListThumbTest : public testing::Test {
     const auto height = ::SendMessageW(List(), LB_GETITEMHEIGHT, 0, 0);
     return static_cast<int>((client.bottom - client.top) / height);
   }
+  // Drags the thumb with the mouse from the top of the list by `fraction` of its travel (1: past
+  // the end of the track, so that it surely reaches the bottom); the travel in pixels, 0 when the
+  // thumb could not be dragged.
+  int DragTheThumb(double fraction) const {
+    SetTop(0);
+    test::Pump();
+    SCROLLBARINFO bar{};
+    bar.cbSize = sizeof(bar);
+    if (!::GetScrollBarInfo(List(), OBJID_VSCROLL, &bar)) {
+      ADD_FAILURE() << "the list has no scroll bar";
+      return 0;
+    }
+    // The thumb's place is given from the top of the bar; at the top of the list it lies just
+    // below the arrow, and its track ends above the other arrow of the same height.
+    const RECT& r = bar.rcScrollBar;
+    const int arrow = bar.xyThumbTop;
+    const int travel = (r.bottom - r.top) - 2 * arrow - (bar.xyThumbBottom - bar.xyThumbTop);
+    const POINT grip{(r.left + r.right) / 2, r.top + (bar.xyThumbTop + bar.xyThumbBottom) / 2};
+    if (travel <= 50 || ::WindowFromPoint(grip) != List()) {
+      ADD_FAILURE() << "the thumb is on the screen, uncovered, with room to move";
+      return 0;
+    }
+    const int moveBy = fraction < 1.0 ? static_cast<int>(fraction * travel + 0.5) : travel + 5;
+    test::MoveTo(grip);
+    test::LeftButton(true);
+    for (int step = 1; step <= 4; ++step) test::MoveTo(POINT{grip.x, grip.y + moveBy * step / 4});
+    test::LeftButton(false);
+    test::Pump();
+    return travel;
+  }
+  // The list's client area painted into `page` by the list itself, as it paints the screen: every
+  // row in view through the program's painter.
+  void PrintThePage(test::Bitmap& page) const {
+    page.Fill(RGB(255, 0, 255));
+    ::SendMessageW(List(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(page.Dc()),
+                   PRF_CLIENT | PRF_ERASEBKGND);
+  }
+  // The place of row `row` in the client area; empty when the list has no such row.
+  RECT RowRect(int row) const {
+    RECT rect{};
+    if (::SendMessageW(List(), LB_GETITEMRECT, static_cast<WPARAM>(row),
+                       reinterpret_cast<LPARAM>(&rect)) == LB_ERR)
+      return RECT{};
+    return rect;
+  }
 
   TForm1& form_ = test::Form();
 };
@@ -411,27 +457,8 @@ TEST_F(ListThumbTest, DraggingTheThumbReachesEveryPartOfTheListAndItsLastPage) {
   } cases[] = {{"the middle", 0.5}, {"three quarters, past 65,535", 0.75}, {"the bottom", 1.0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SetTop(0);
-    test::Pump();
-    SCROLLBARINFO bar{};
-    bar.cbSize = sizeof(bar);
-    ASSERT_TRUE(::GetScrollBarInfo(List(), OBJID_VSCROLL, &bar));
-    // The thumb's place is given from the top of the bar; at the top of the list it lies just
-    // below the arrow, and its track ends above the other arrow of the same height.
-    const RECT& r = bar.rcScrollBar;
-    const int arrow = bar.xyThumbTop;
-    const int travel = (r.bottom - r.top) - 2 * arrow - (bar.xyThumbBottom - bar.xyThumbTop);
-    ASSERT_GT(travel, 50) << "the thumb has room to move";
-    const POINT grip{(r.left + r.right) / 2, r.top + (bar.xyThumbTop + bar.xyThumbBottom) / 2};
-    ASSERT_EQ(::WindowFromPoint(grip), List()) << "the thumb is on the screen, uncovered";
-    // Past the end of the track for the bottom, so the thumb surely reaches it.
-    const int moveBy = c.fraction < 1.0 ? static_cast<int>(c.fraction * travel + 0.5) : travel + 5;
-
-    test::MoveTo(grip);
-    test::LeftButton(true);
-    for (int step = 1; step <= 4; ++step) test::MoveTo(POINT{grip.x, grip.y + moveBy * step / 4});
-    test::LeftButton(false);
-    test::Pump();
+    const int travel = DragTheThumb(c.fraction);
+    ASSERT_GT(travel, 0);
 
     if (c.fraction == 1.0) {
       EXPECT_EQ(Top(), lastTop) << "the last page shows";
@@ -441,6 +468,56 @@ TEST_F(ListThumbTest, DraggingTheThumbReachesEveryPartOfTheListAndItsLastPage) {
       EXPECT_NEAR(Top(), c.fraction * lastTop, 2 * rowsPerPixel + 1);
     }
   }
+}
+
+// A row past 65,535 is painted and copied with its own text, not with that of the row 65,536
+// above it. Row 0 is given the last row's text, so that the painter must paint both alike. The
+// rows are read as the list paints them into a bitmap: under Wine what it paints reaches the screen
+// only at the next flush of the window's surface.
+TEST_F(ListThumbTest, TheLastRowShownByTheThumbIsPaintedAndCopiedWithItsOwnText) {
+  const int last = kRows - 1;
+  const std::u16string text = u"wiersz " + spisator::core::IntToText(last);
+  ::SendMessageW(List(), LB_DELETESTRING, 0, 0);
+  ::SendMessageW(List(), LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(ui::Wide(text)));
+  ASSERT_EQ(form_.ListBox1.Items.Get(0), text);
+  // Unfocused, the list draws no focus rectangle on either row.
+  ::SetFocus(form_.Edit1.Handle());
+  RECT client{};
+  ::GetClientRect(List(), &client);
+  test::Bitmap lastPage(client.right, client.bottom);
+  test::Bitmap firstPage(client.right, client.bottom);
+
+  ASSERT_GT(DragTheThumb(1.0), 0);
+  ASSERT_EQ(Top(), kRows - PageRows()) << "the last page shows";
+  PrintThePage(lastPage);
+  const RECT lastRow = RowRect(last);
+  ASSERT_GT(lastRow.bottom, lastRow.top);
+  ASSERT_LE(lastRow.bottom, client.bottom) << "the last row is in view";
+
+  ASSERT_TRUE(test::PutOnClipboard(u"przed kliknięciem"));
+  POINT centre{(lastRow.left + lastRow.right) / 2, (lastRow.top + lastRow.bottom) / 2};
+  ::ClientToScreen(List(), &centre);
+  test::ClickAt(centre);
+  ASSERT_TRUE(test::PumpUntil([&] { return form_.ListBox1.ItemIndex() == last; }, 5000));
+  test::Pump();
+  EXPECT_EQ(test::ReadClipboard().text, text) << "the clicked row is copied";
+
+  SetTop(0);
+  PrintThePage(firstPage);
+  const RECT firstRow = RowRect(0);
+  ASSERT_EQ(firstRow.bottom - firstRow.top, lastRow.bottom - lastRow.top);
+  const COLORREF background = ::GetSysColor(COLOR_WINDOW);
+  int differing = 0;
+  int textPixels = 0;
+  for (int y = 0; y < lastRow.bottom - lastRow.top; ++y) {
+    for (int x = lastRow.left; x < lastRow.right; ++x) {
+      const COLORREF shown = lastPage.At(x, lastRow.top + y);
+      if (shown != background) ++textPixels;
+      if (shown != firstPage.At(x, firstRow.top + y)) ++differing;
+    }
+  }
+  EXPECT_GT(textPixels, 20) << "the last row is painted";
+  EXPECT_EQ(differing, 0) << "pixels of the last row unlike those of a row of its text";
 }
 
 // Outside a drag the bar's track position is its position, so a message sent after the bar has

@@ -7,9 +7,12 @@
 // switcher does; before, the list paints only by itself. With the action "endsession" it sends a
 // session-end query once the label has shown `actAfter` different progress texts, and notes the
 // answer. It writes what it saw to the report file and ends when the test sets the done event (or
-// after two minutes).
+// after two minutes). The window's answers are timed, and its hangs counted, only once the test
+// sets the answering event, as its thread goes on to handle the window's messages: before, the
+// test's own code runs on that thread.
 //
 //   load_watcher.exe <window> <label> <list> <none|endsession> <actAfter> <report> <done event>
+//                    <answering event>
 #include <windows.h>
 
 #include <atomic>
@@ -119,7 +122,7 @@ struct Poker {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 8) return 2;
+  if (argc != 9) return 2;
   HWND window = ParseWindow(argv[1]);
   HWND label = ParseWindow(argv[2]);
   HWND list = ParseWindow(argv[3]);
@@ -127,7 +130,8 @@ int wmain(int argc, wchar_t** argv) {
   const int actAfter = static_cast<int>(std::wcstol(argv[5], nullptr, 10));
   const wchar_t* reportPath = argv[6];
   HANDLE done = ::OpenEventW(SYNCHRONIZE, FALSE, argv[7]);
-  if (done == nullptr) return 3;
+  HANDLE answering = ::OpenEventW(SYNCHRONIZE, FALSE, argv[8]);
+  if (done == nullptr || answering == nullptr) return 3;
 
   Poker poker{window, list, done};
   HANDLE poking = ::CreateThread(nullptr, 0, &Poker::Run, &poker, 0, nullptr);
@@ -147,12 +151,14 @@ int wmain(int argc, wchar_t** argv) {
   while (!last) {
     last = ::WaitForSingleObject(done, 20) != WAIT_TIMEOUT ||
            test::TicksToMs(test::Ticks() - start) > 120000;
-    if (::IsHungAppWindow(window)) ++hung;
-    DWORD_PTR result = 0;
-    const long long asked = test::Ticks();
-    if (!::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result)) ++unanswered;
-    const double waited = test::TicksToMs(test::Ticks() - asked);
-    if (waited > slowest) slowest = waited;
+    if (::WaitForSingleObject(answering, 0) == WAIT_OBJECT_0) {
+      if (::IsHungAppWindow(window)) ++hung;
+      DWORD_PTR result = 0;
+      const long long asked = test::Ticks();
+      if (!::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result)) ++unanswered;
+      const double waited = test::TicksToMs(test::Ticks() - asked);
+      if (waited > slowest) slowest = waited;
+    }
 
     const std::wstring before = LabelText(label);
     if (!before.empty() && (texts.empty() || texts.back() != before)) {
@@ -202,5 +208,6 @@ int wmain(int argc, wchar_t** argv) {
               nullptr);
   ::CloseHandle(file);
   ::CloseHandle(done);
+  ::CloseHandle(answering);
   return 0;
 }

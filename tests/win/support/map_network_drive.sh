@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Maps the drive <letter> of the tests' Wine prefix to <folder> as a network drive, as a share
+# mapped to a letter is on Windows: GetDriveTypeW then reports DRIVE_REMOTE for it. Wine's mount
+# manager reads the drive types only as it starts, so the prefix's server is let end after the key
+# is written; ctest runs this as a fixture, before the tests that need the drive and with no Wine
+# program of the prefix running.
+#   map_network_drive.sh <letter> <folder>
+set -euo pipefail
+letter=${1,,}
+folder=$2
+root=$(cd "$(dirname "$0")/../../.." && pwd)
+. "$root/scripts/wine-env.sh"
+# The prefix of scripts/wine-run.sh, which runs the tests.
+if [[ -z "${WINEPREFIX:-}" ]]; then
+  spisator_wine_prefix "$root/build/wineprefix"
+fi
+mkdir -p "$folder"
+ln -sfn "$folder" "$WINEPREFIX/dosdevices/$letter:"
+timeout 60 wine reg add 'HKLM\Software\Wine\Drives' /v "$letter:" /t REG_SZ /d network /f >/dev/null
+timeout 60 wineserver -w
