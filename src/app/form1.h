@@ -89,7 +89,8 @@ class TForm1 final : public ui::TForm {
   spisator::core::LoadSettings LoadSettings;
   // True while a Load runs; a second one does not start beside it.
   bool Loading() const { return load_ != nullptr; }
-  // Stops the running Load, keeping the rows in the list; Esc does it.
+  // Stops the running Load, keeping the rows in the list; Esc does it. While the previous
+  // listing's rows are still being removed, they go on going and the Load ends after them.
   void StopLoad();
   // The Load's messages and timers, its cursor, and the end of the session.
   void Dispatch(ui::TMessage& message) override;

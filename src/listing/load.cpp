@@ -71,6 +71,9 @@ void TForm1::OnLoadRowsReady() {
 void TForm1::StopLoad() {
   if (load_ == nullptr) return;
   load_->Stop();
+  // The previous listing's rows go on going a slice at a time, with the window answering in
+  // between; the Load ends when the last of them has gone.
+  if (load_->Emptying()) return;
   EndLoad();
 }
 

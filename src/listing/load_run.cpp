@@ -61,11 +61,9 @@ TForm1::LoadRun::LoadRun(TForm1& form, std::u16string path, bool feedback,
 }
 
 TForm1::LoadRun::~LoadRun() {
-  if (emptying_) {
-    // Stopped before the list was empty: what is left of the previous listing goes now.
-    form_.ListBox1.Items.Clear();
-    form_.ListBox1.EndUpdate();
-  }
+  // Emptying a million rows at once keeps the window from answering for a second; a window that
+  // is ending does not wait for it.
+  if (emptying_) form_.ListBox1.EndUpdate();
   ::KillTimer(form_.Handle(), kTakeTimer);
   ::KillTimer(form_.Handle(), kProgressTimer);
   // A thread still inside a call (a share that does not answer) is left to end by itself.
@@ -88,7 +86,11 @@ bool TForm1::LoadRun::EmptyList() {
 bool TForm1::LoadRun::TakeRows() {
   ::KillTimer(form_.Handle(), kTakeTimer);
   if (emptying_ && !EmptyList()) {
-    ::SetTimer(form_.Handle(), kTakeTimer, 0, nullptr);
+    // The next slice follows at once when nothing waits; input, painting and timers come first.
+    if (HIWORD(::GetQueueStatus(QS_INPUT | QS_PAINT | QS_TIMER)) == 0)
+      ::PostMessageW(form_.Handle(), kRowsReady, 0, 0);
+    else
+      ::SetTimer(form_.Handle(), kTakeTimer, 0, nullptr);
     return false;
   }
   ListAndLabels sink(form_.ListBox1, *form_.SizeLabels, reserved_);

@@ -40,7 +40,9 @@ class TForm1::LoadRun final {
   // state; with `feedback`, the cursor and the progress too.
   LoadRun(TForm1& form, std::u16string path, bool feedback,
           std::unique_ptr<spisator::core::LoadPipeline> pipeline);
-  // Stops what still runs, without waiting for it, and gives the window back its usual state.
+  // Stops what still runs, without waiting for it, and gives the window back its usual state. Rows
+  // of the previous listing still in the list stay: only a window that is ending (closed, or the
+  // session over) ends a Load before they are gone, and they go with the list.
   ~LoadRun();
   LoadRun(const LoadRun&) = delete;
   LoadRun& operator=(const LoadRun&) = delete;
@@ -51,6 +53,8 @@ class TForm1::LoadRun final {
   bool TakeRows();
   // Stops the reading: the rows already in the list stay.
   void Stop() { pipeline_->Stop(); }
+  // The previous listing's rows are still being removed; a stopped Load ends once they are gone.
+  bool Emptying() const { return emptying_; }
   spisator::core::ScanOutcome Outcome() const { return pipeline_->Outcome(); }
   void OnTimer(UINT_PTR id);
   // The pointer moved over the window: the "working in background" cursor while the Load runs.

@@ -3,23 +3,30 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/text.h"
 #include "support/app_fixture.h"
 #include "clipboard.h"
+#include "clock.h"
 #include "input.h"
 #include "temp_folder.h"
 #include "ui/text_convert.h"
 
 namespace {
 
-// A share of files "plik<i>.dat" of one byte; from entry `holdAt` on, the reading waits until
-// the test lets it go on (Release), so a Load runs exactly as long as a test needs.
+// A share of files "plik<i>.dat" of one byte; at entry `holdAt` (-1: none) the reading waits
+// until the test lets it go on (Release), so a Load runs exactly as long as a test needs. It notes
+// a stop's cancel, which a stopped Load sends at once, and lets the held call go on waiting, as a
+// share that does not answer does.
 class HeldShare final : public spisator::core::DirectoryEnumeration,
                         public spisator::core::FileSizeLookup {
  public:
@@ -45,18 +52,22 @@ class HeldShare final : public spisator::core::DirectoryEnumeration,
     return spisator::core::kFoundEntry;
   }
   void FindClose() override {}
+  void CancelWaits() override { cancelled_ = true; }
   std::uint64_t QueryFileSize(std::u16string_view) override { return 1; }
   unsigned LookupsInFlight(std::u16string_view) override { return 2; }
 
   // The reading waits at `holdAt`.
   bool Held() const { return held_.load(); }
   void Release() { ::SetEvent(released_); }
+  // The Load was stopped.
+  bool Cancelled() const { return cancelled_.load(); }
 
  private:
   const int count_;
   const int holdAt_;
   const HANDLE released_;
   std::atomic<bool> held_{false};
+  std::atomic<bool> cancelled_{false};
   int next_ = 0;
   std::u16string name_;
 };
@@ -82,6 +93,43 @@ class OtherWindow {
 
  private:
   HWND window_;
+};
+
+// Another thread asking the window for an answer (WM_NULL) every few milliseconds, as the system
+// and other programs do: the longest wait is the longest time the window's thread did not look at
+// its messages.
+class AnswerWatch {
+ public:
+  explicit AnswerWatch(HWND window) : window_(window), thread_([this] { Run(); }) {}
+  ~AnswerWatch() { Finish(); }
+  AnswerWatch(const AnswerWatch&) = delete;
+  AnswerWatch& operator=(const AnswerWatch&) = delete;
+
+  // Ends the watch, answering its last message meanwhile; the longest wait, in milliseconds.
+  double Finish() {
+    stop_ = true;
+    test::PumpUntil([this] { return ended_.load(); }, 10000);
+    if (thread_.joinable()) thread_.join();
+    return longestMs_;
+  }
+
+ private:
+  void Run() {
+    while (!stop_) {
+      DWORD_PTR result = 0;
+      const long long asked = test::Ticks();
+      ::SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result);
+      longestMs_ = std::max(longestMs_, test::TicksToMs(test::Ticks() - asked));
+      ::Sleep(2);
+    }
+    ended_ = true;
+  }
+
+  const HWND window_;
+  double longestMs_ = 0;  // the watch's thread's until it has ended
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> ended_{false};
+  std::thread thread_;
 };
 
 class LoadEdgesTest : public testing::Test {
@@ -179,6 +227,62 @@ TEST_F(LoadEdgesTest, AClickOfAnyButtonThatArrivesWhileALoadRunsDoesNothing) {
   ASSERT_TRUE(test::WaitForLoad(form_));
   EXPECT_EQ(f.ListBox1.Items.Count(), 1000);
   EXPECT_EQ(test::Beeps(), 1) << "only the Load's own beep";
+}
+
+// A list of a million rows takes about a second to empty at once. Esc while the next Load
+// removes them stops the reading, and the rows go on going a slice at a time, the window
+// answering in between; the stopped Load ends, quietly, once the list is empty.
+TEST_F(LoadEdgesTest, EscWhileAMillionRowsOfThePreviousListingGoLetsThemGoInSlices) {
+  constexpr int kOldRows = 1000000;
+  auto old = std::make_shared<HeldShare>(kOldRows, -1);
+  form_.ListFolder(u"C:\\stary", old, old);
+  ASSERT_TRUE(test::WaitForLoad(form_, 280000));
+  ASSERT_EQ(form_.ListBox1.Items.Count(), kOldRows);
+  test::Beeps() = 0;
+
+  // The next Load's share gives nothing: every row the list loses is one of the old ones.
+  auto next = std::make_shared<HeldShare>(1000, 0);
+  const ReleaseAtTheEnd release{next};
+  AnswerWatch watch(form_.Handle());
+  form_.ListFolder(path_, next, next);
+  ASSERT_TRUE(test::PumpUntil([&] { return form_.ListBox1.Items.Count() < kOldRows; }, 10000))
+      << "the emptying began";
+  const long long pressed = test::Ticks();
+  test::Press(VK_ESCAPE);
+  // The rows left when the Esc was handled (the stop cancels the share's call at once), and the
+  // counts seen after it.
+  std::vector<int> after;
+  bool loadingAtTheStop = false;
+  ASSERT_TRUE(test::PumpUntil(
+      [&] {
+        if (!next->Cancelled()) return false;
+        if (after.empty()) loadingAtTheStop = form_.Loading();
+        const int rows = form_.ListBox1.Items.Count();
+        if (after.empty() || after.back() != rows) after.push_back(rows);
+        return !form_.Loading();
+      },
+      60000))
+      << "Esc stopped the Load, and it ended";
+  const double endedAfter = test::TicksToMs(test::Ticks() - pressed);
+  const double longest = watch.Finish();
+  std::printf(
+      "  Esc with %d old rows left: the Load ended %.0f ms later; the window's longest wait for "
+      "an answer %.0f ms\n",
+      after.front(), endedAfter, longest);
+
+  EXPECT_TRUE(loadingAtTheStop) << "the stop waits for the old rows to go";
+  EXPECT_GT(after.front(), kOldRows / 2) << "the Esc came early in the emptying";
+  EXPECT_GE(after.size(), 3u) << "the old rows went in slices after the Esc";
+  EXPECT_TRUE(std::is_sorted(after.rbegin(), after.rend()));
+  EXPECT_EQ(after.back(), 0);
+  EXPECT_EQ(form_.ListBox1.Items.Count(), 0) << "no old row stays, no new one came";
+  EXPECT_EQ(form_.SizeLabels->Count(), 0);
+  // A generous bound: emptying the list at once takes about 900 ms here, a slice 6 ms.
+  EXPECT_LT(longest, 500.0) << "the window answered throughout";
+  EXPECT_EQ(form_.Label1.Caption(), path_);
+  EXPECT_EQ(test::Beeps(), 0) << "a stopped Load ends quietly";
+  EXPECT_TRUE(test::MessageBoxes().shown.empty());
+  EXPECT_TRUE(form_.Button1.Enabled());
 }
 
 }  // namespace
