@@ -285,4 +285,55 @@ TEST_F(LoadEdgesTest, EscWhileAMillionRowsOfThePreviousListingGoLetsThemGoInSlic
   EXPECT_TRUE(form_.Button1.Enabled());
 }
 
+// Whether a dropped path is a folder is found out by the Load's reader, not by the drop's handler
+// on the window's thread, where a share that has gone would keep the window waiting: the handler
+// returns with the Load begun. A file, or a path that is not there, then leaves the window as it
+// was: the rows and their labels, the label, no beep, no box. (The message's way to the handler
+// is LoadTest's; no folder here can make the check wait as a server that has gone does.)
+TEST_F(LoadEdgesTest, ADroppedPathIsCheckedByTheLoadAndAFileOrAPathNotThereChangesNothing) {
+  test::TempFolder folder;
+  folder.File(u"a.txt", 5);
+  folder.File(u"b.txt", 6);
+  folder.Folder(u"podkatalog");
+  form_.ListFolder(folder.Path());
+  ASSERT_TRUE(test::WaitForLoad(form_));
+  ASSERT_EQ(form_.ListBox1.Items.Count(), 2);
+  const auto rows = [this] {
+    std::vector<std::u16string> seen;
+    for (int i = 0; i < form_.ListBox1.Items.Count(); ++i)
+      seen.push_back(form_.ListBox1.Items.Get(i) + u" | " + form_.SizeLabels->Get(i));
+    return seen;
+  };
+  const std::vector<std::u16string> before = rows();
+  test::Beeps() = 0;
+
+  const struct {
+    const char* name;
+    std::u16string path;
+  } cases[] = {
+      {"a file", folder / u"a.txt"},
+      {"a path that is not there", folder / u"nie ma"},
+      {"a folder's path in a folder that is not there", folder / u"nie ma\\podkatalog"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    form_.FormDropFiles(nullptr, {c.path});
+    EXPECT_TRUE(form_.Loading()) << "the drop's handler left the check to the Load";
+    ASSERT_TRUE(test::WaitForLoad(form_));
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(form_.Label1.Caption(), folder.Path());
+    EXPECT_EQ(form_.Label1.Hint, folder.Path());
+    EXPECT_EQ(test::Beeps(), 0);
+    EXPECT_TRUE(test::MessageBoxes().shown.empty());
+    EXPECT_TRUE(form_.Button1.Enabled());
+  }
+
+  // A dropped folder is listed.
+  form_.FormDropFiles(nullptr, {folder / u"podkatalog"});
+  ASSERT_TRUE(test::WaitForLoad(form_));
+  EXPECT_EQ(form_.ListBox1.Items.Count(), 0);
+  EXPECT_EQ(form_.Label1.Caption(), folder / u"podkatalog");
+  EXPECT_EQ(test::Beeps(), 1);
+}
+
 }  // namespace
