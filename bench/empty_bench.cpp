@@ -51,8 +51,7 @@ class HeldFolder final : public spisator::core::DirectoryEnumeration {
 bool Fill(TForm1& form, std::size_t rows) {
   form.ListFolder(u"C:\\poprzedni", std::make_shared<bench::GeneratedFolder>(rows),
                   std::make_shared<bench::GeneratedSizes>());
-  return test::WaitForLoad(form, 600000) &&
-         form.ListBox1.Items.Count() == static_cast<int>(rows);
+  return test::WaitForLoad(form, 600000) && form.ListBox1.Items.Count() == static_cast<int>(rows);
 }
 
 struct Run {
@@ -66,8 +65,8 @@ bool EscWhileEmptying(TForm1& form, std::size_t rows, Run& run) {
   auto held = std::make_shared<HeldFolder>();
   bench::GuiWatch watch(form.Handle(), form.Label1.Handle(), form.ListBox1.Handle());
   form.ListFolder(u"C:\\nastepny", held, std::make_shared<bench::GeneratedSizes>());
-  const bool began = test::PumpUntil(
-      [&] { return form.ListBox1.Items.Count() < static_cast<int>(rows); }, 10000);
+  const bool began =
+      test::PumpUntil([&] { return form.ListBox1.Items.Count() < static_cast<int>(rows); }, 10000);
   run.leftAtEsc = form.ListBox1.Items.Count();
   const long long pressed = test::Ticks();
   ::PostMessageW(form.ListBox1.Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
