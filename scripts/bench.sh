@@ -4,7 +4,7 @@
 # by side in the same run, prints the figures, the ratios and whether each goal holds, and says
 # by its exit status whether all of them do. The script fails when one benchmark does not hold.
 #
-#   scripts/bench.sh [load_bench] [clipboard_bench] [paint_bench]    (all three by default)
+#   scripts/bench.sh [load_bench] [clipboard_bench] [paint_bench] [empty_bench]    (all by default)
 #   SPISATOR_BENCH_TIMEOUT=s   time limit of one benchmark (default 3600)
 #   SPISATOR_BENCH_ARGS="..."  options given to every benchmark (--repeats N, --budget S, ...)
 #   SPISATOR_BENCH_BUILD=dir   the build folder to build and run from (default build/windows), so
@@ -18,7 +18,7 @@ work=$(mktemp -d)
 trap 'spisator_wine_cleanup; rm -rf "$work"' EXIT
 
 benches=("$@")
-((${#benches[@]})) || benches=(load_bench clipboard_bench paint_bench)
+((${#benches[@]})) || benches=(load_bench clipboard_bench paint_bench empty_bench)
 limit=${SPISATOR_BENCH_TIMEOUT:-3600}
 read -r -a SPISATOR_BENCH_ARGS <<<"${SPISATOR_BENCH_ARGS:-}"
 

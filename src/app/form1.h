@@ -24,6 +24,7 @@
 // type, so the shell's whole header stays with the code that calls the shell.
 struct _browseinfoW;
 using BROWSEINFOW = _browseinfoW;
+class FolderCheck;
 
 class TForm1 final : public ui::TForm {
  public:
@@ -71,15 +72,18 @@ class TForm1 final : public ui::TForm {
   // of a folder that could not be read.
   void ListFolder(const std::u16string& path);
   // The same Load over any enumeration and size lookup (the one above passes the file system's),
-  // so tests and benchmarks can drive it with a generated or failing folder of any size.
+  // so tests and benchmarks can drive it with a generated or failing folder of any size. With a
+  // `check` (a dropped path), nothing of the listing changes until the reader has found a folder.
   void ListFolder(const std::u16string& path,
                   std::shared_ptr<spisator::core::DirectoryEnumeration> entries,
-                  std::shared_ptr<spisator::core::FileSizeLookup> sizes);
-  // Empties SizeLabels, takes the options and starts reading the folder; the rows and their
-  // labels reach the list and SizeLabels together as they come.
+                  std::shared_ptr<spisator::core::FileSizeLookup> sizes,
+                  std::shared_ptr<const FolderCheck> check = nullptr);
+  // Takes the options and starts reading the folder; SizeLabels is emptied with the list, and the
+  // rows and their labels reach the list and SizeLabels together as they come.
   void ScanFolder(const std::u16string& folderPath,
                   std::shared_ptr<spisator::core::DirectoryEnumeration> entries,
-                  std::shared_ptr<spisator::core::FileSizeLookup> sizes);
+                  std::shared_ptr<spisator::core::FileSizeLookup> sizes,
+                  std::shared_ptr<const FolderCheck> check);
   // The size of the file at `path`, read afresh (listing/file_size.h says how).
   static std::uint64_t QueryFileSize(const std::u16string& path);
   // A running Load shows the "working in background" cursor and its progress. The benchmark
@@ -89,7 +93,8 @@ class TForm1 final : public ui::TForm {
   spisator::core::LoadSettings LoadSettings;
   // True while a Load runs; a second one does not start beside it.
   bool Loading() const { return load_ != nullptr; }
-  // Stops the running Load, keeping the rows in the list; Esc does it.
+  // Stops the running Load, keeping the rows in the list; Esc does it. While the previous
+  // listing's rows are still being removed, they go on going and the Load ends after them.
   void StopLoad();
   // The Load's messages and timers, its cursor, and the end of the session.
   void Dispatch(ui::TMessage& message) override;

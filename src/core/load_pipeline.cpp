@@ -291,6 +291,13 @@ void LookUp(State& state) {
     RowBlock::Row* row;
   };
   std::vector<Claimed> claimed;
+  try {
+    // Claiming, under the lock, then never allocates.
+    claimed.reserve(kMostClaimed);
+  } catch (...) {
+    state.Fail(std::current_exception());
+    return;
+  }
   MutexLock lock(state.mutex);
   while (!stop.stop_requested()) {
     if (state.nextLookup == state.rowsAdded) {

@@ -11,7 +11,10 @@ void TForm1::ListBox1Click(ui::TObject*) {
   ClipboardObj->SetTextBuf(row.c_str());
 }
 
+// The buttons are disabled while a Load runs; a click sent as a message then copies nothing, since
+// the list is not complete yet.
 void TForm1::Button2Click(ui::TObject*) {
+  if (Loading()) return;
   ClipboardObj->Clear();
   const std::u16string text = ListBox1.Items.Text();
   ClipboardObj->SetTextBuf(text.c_str());
@@ -19,6 +22,7 @@ void TForm1::Button2Click(ui::TObject*) {
 }
 
 void TForm1::Button3Click(ui::TObject*) {
+  if (Loading()) return;
   ClipboardObj->Clear();
   const std::u16string separator = Edit1.Caption();
   const auto rows = static_cast<std::size_t>(ListBox1.Items.Count());

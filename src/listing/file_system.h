@@ -8,7 +8,12 @@
 
 #include "core/scan.h"
 
-std::shared_ptr<spisator::core::DirectoryEnumeration> FileSystemEntries();
+class FolderCheck;
+
+// With a `check`, the reader first finds out whether its path is a folder, and lists nothing if
+// not.
+std::shared_ptr<spisator::core::DirectoryEnumeration> FileSystemEntries(
+    std::shared_ptr<FolderCheck> check = nullptr);
 std::shared_ptr<spisator::core::FileSizeLookup> FileSystemSizes();
 // The user's decimal separator (LOCALE_SDECIMAL), read at every scan; "." where none is set.
 std::u16string UserDecimalSeparator();

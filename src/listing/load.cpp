@@ -4,12 +4,12 @@
 #include <shlobj.h>
 
 #include "app/form1.h"
+#include "listing/file_system.h"
+#include "listing/folder_check.h"
 #include "listing/folder_item.h"
 #include "listing/load_run.h"
-#include "core/long_path.h"
 #include "ui/handle.h"
 #include "ui/system_error.h"
-#include "ui/text_convert.h"
 
 std::u16string FolderReadErrorText(const std::u16string& path, std::uint32_t error) {
   return u"Nie można odczytać katalogu „" + path + u"”: " +
@@ -47,12 +47,13 @@ void TForm1::Button1Click(ui::TObject*) {
 
 void TForm1::ListFolder(const std::u16string& path,
                         std::shared_ptr<spisator::core::DirectoryEnumeration> entries,
-                        std::shared_ptr<spisator::core::FileSizeLookup> sizes) {
+                        std::shared_ptr<spisator::core::FileSizeLookup> sizes,
+                        std::shared_ptr<const FolderCheck> check) {
   if (Loading()) return;
   Prefix = Edit1.Caption();
   Suffix = Edit2.Caption();
   // The list is emptied by the Load, a slice at a time, before its first row is added.
-  ScanFolder(path, std::move(entries), std::move(sizes));
+  ScanFolder(path, std::move(entries), std::move(sizes), std::move(check));
 }
 
 void TForm1::OnLoadRowsReady() {
@@ -71,10 +72,20 @@ void TForm1::OnLoadRowsReady() {
 void TForm1::StopLoad() {
   if (load_ == nullptr) return;
   load_->Stop();
+  // The previous listing's rows go on going a slice at a time, with the window answering in
+  // between; the Load ends when the last of them has gone.
+  if (load_->Emptying()) return;
   EndLoad();
 }
 
 void TForm1::EndLoad() {
+  if (!load_->Listing()) {
+    // A dropped file or a path that is not there, or a stop before the reader knew: the window
+    // is as it was.
+    load_.reset();
+    RefreshCursor();
+    return;
+  }
   const spisator::core::ScanOutcome outcome = load_->Outcome();
   const std::u16string path = load_->Path();
   load_.reset();
@@ -109,12 +120,13 @@ bool TForm1::PreTranslateMessage(const MSG& message) {
   return true;
 }
 
-// A folder dragged from a file manager is listed as if it had been chosen in the dialog; files,
-// or several items at once, change nothing.
+// A folder dragged from a file manager is listed as if it had been chosen in the dialog; a file,
+// a path that is not there, or several items at once change nothing. Whether it is a folder the
+// Load's reader finds out: asked here, a share that has gone would keep the window waiting.
 void TForm1::FormDropFiles(ui::TObject*, const std::vector<std::u16string>& paths) {
   if (paths.size() != 1 || Loading()) return;
-  const std::u16string target = spisator::core::ToLongPath(paths[0]);
-  const DWORD attributes = ::GetFileAttributesW(ui::Wide(target));
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
-  ListFolder(paths[0]);
+  const HWND window = Handle();
+  auto check = std::make_shared<FolderCheck>(
+      paths[0], [window] { ::PostMessageW(window, LoadRun::kRowsReady, 0, 0); });
+  ListFolder(paths[0], FileSystemEntries(check), FileSystemSizes(), check);
 }

@@ -45,15 +45,17 @@ class ListAndLabels final : public spisator::core::RowSink {
 }  // namespace
 
 TForm1::LoadRun::LoadRun(TForm1& form, std::u16string path, bool feedback,
-                         std::unique_ptr<spisator::core::LoadPipeline> pipeline)
-    : form_(form), path_(std::move(path)), feedback_(feedback), pipeline_(std::move(pipeline)) {
+                         std::unique_ptr<spisator::core::LoadPipeline> pipeline,
+                         std::shared_ptr<const FolderCheck> check)
+    : form_(form),
+      path_(std::move(path)),
+      feedback_(feedback),
+      pipeline_(std::move(pipeline)),
+      check_(std::move(check)) {
   DisableButtons();
-  // A long list takes seconds to empty: it goes a slice at a time, unpainted, while the window
-  // answers and the folder is already being read.
-  if (form_.ListBox1.Items.Count() > 0) {
-    emptying_ = true;
-    form_.ListBox1.BeginUpdate();
-    ::SetTimer(form_.Handle(), kTakeTimer, 0, nullptr);
+  if (check_ == nullptr) {
+    BeginListing();
+    if (emptying_) ::SetTimer(form_.Handle(), kTakeTimer, 0, nullptr);
   }
   if (!feedback_) return;
   cursor_ = ::LoadCursorW(nullptr, IDC_APPSTARTING);
@@ -61,17 +63,25 @@ TForm1::LoadRun::LoadRun(TForm1& form, std::u16string path, bool feedback,
 }
 
 TForm1::LoadRun::~LoadRun() {
-  if (emptying_) {
-    // Stopped before the list was empty: what is left of the previous listing goes now.
-    form_.ListBox1.Items.Clear();
-    form_.ListBox1.EndUpdate();
-  }
+  // Emptying a million rows at once keeps the window from answering for a second; a window that
+  // is ending does not wait for it.
+  if (emptying_) form_.ListBox1.EndUpdate();
   ::KillTimer(form_.Handle(), kTakeTimer);
   ::KillTimer(form_.Handle(), kProgressTimer);
   // A thread still inside a call (a share that does not answer) is left to end by itself.
   pipeline_.reset();
   if (taskbar_) taskbar_.get()->SetProgressState(form_.Handle(), TBPF_NOPROGRESS);
   EnableButtons();
+}
+
+// A long list takes seconds to empty: it goes a slice at a time, unpainted, while the window
+// answers and the folder is already being read.
+void TForm1::LoadRun::BeginListing() {
+  listing_ = true;
+  form_.SizeLabels->Clear();
+  if (form_.ListBox1.Items.Count() == 0) return;
+  emptying_ = true;
+  form_.ListBox1.BeginUpdate();
 }
 
 bool TForm1::LoadRun::EmptyList() {
@@ -87,8 +97,19 @@ bool TForm1::LoadRun::EmptyList() {
 
 bool TForm1::LoadRun::TakeRows() {
   ::KillTimer(form_.Handle(), kTakeTimer);
+  if (!listing_) {
+    // A dropped path: the check posts when it knows; a stop before it knew ends the Load.
+    const FolderCheck::Answer answer = check_->Get();
+    if (answer == FolderCheck::Answer::kPending) return pipeline_->Ended();
+    if (answer == FolderCheck::Answer::kNoFolder) return true;
+    BeginListing();
+  }
   if (emptying_ && !EmptyList()) {
-    ::SetTimer(form_.Handle(), kTakeTimer, 0, nullptr);
+    // The next slice follows at once when nothing waits; input, painting and timers come first.
+    if (HIWORD(::GetQueueStatus(QS_INPUT | QS_PAINT | QS_TIMER)) == 0)
+      ::PostMessageW(form_.Handle(), kRowsReady, 0, 0);
+    else
+      ::SetTimer(form_.Handle(), kTakeTimer, 0, nullptr);
     return false;
   }
   ListAndLabels sink(form_.ListBox1, *form_.SizeLabels, reserved_);
@@ -132,6 +153,7 @@ bool TForm1::LoadRun::KeepCursor() const {
 }
 
 void TForm1::LoadRun::ShowProgress() {
+  if (!listing_) return;  // the label stays as it is until a dropped path proves a folder
   // One try a Load: where the system has no task-bar object, asking again costs every refresh.
   if (!taskbarTried_) {
     taskbarTried_ = true;

@@ -15,6 +15,7 @@
 
 #include "app/form1.h"
 #include "core/load_pipeline.h"
+#include "listing/folder_check.h"
 #include "ui/handle.h"
 
 class TForm1::LoadRun final {
@@ -37,10 +38,14 @@ class TForm1::LoadRun final {
   static constexpr UINT kProgressEvery = 200;
 
   // Starts reading `path` (the scan's options already taken) and puts the window in its Load
-  // state; with `feedback`, the cursor and the progress too.
+  // state; with `feedback`, the cursor and the progress too. With a `check`, the list, SizeLabels
+  // and the label stay as they are until the reader has found that the path is a folder.
   LoadRun(TForm1& form, std::u16string path, bool feedback,
-          std::unique_ptr<spisator::core::LoadPipeline> pipeline);
-  // Stops what still runs, without waiting for it, and gives the window back its usual state.
+          std::unique_ptr<spisator::core::LoadPipeline> pipeline,
+          std::shared_ptr<const FolderCheck> check);
+  // Stops what still runs, without waiting for it, and gives the window back its usual state. Rows
+  // of the previous listing still in the list stay: only a window that is ending (closed, or the
+  // session over) ends a Load before they are gone, and they go with the list.
   ~LoadRun();
   LoadRun(const LoadRun&) = delete;
   LoadRun& operator=(const LoadRun&) = delete;
@@ -51,6 +56,11 @@ class TForm1::LoadRun final {
   bool TakeRows();
   // Stops the reading: the rows already in the list stay.
   void Stop() { pipeline_->Stop(); }
+  // The previous listing's rows are still being removed; a stopped Load ends once they are gone.
+  bool Emptying() const { return emptying_; }
+  // The Load has begun to change the listing: false while a dropped path is being checked, and
+  // after the check found no folder.
+  bool Listing() const { return listing_; }
   spisator::core::ScanOutcome Outcome() const { return pipeline_->Outcome(); }
   void OnTimer(UINT_PTR id);
   // The pointer moved over the window: the "working in background" cursor while the Load runs.
@@ -58,6 +68,8 @@ class TForm1::LoadRun final {
   bool KeepCursor() const;
 
  private:
+  // Empties SizeLabels, and begins to empty the list.
+  void BeginListing();
   // Removes the previous listing's rows for a slice of time; true once the list is empty.
   bool EmptyList();
   void ShowProgress();
@@ -69,10 +81,12 @@ class TForm1::LoadRun final {
   const std::u16string path_;
   const bool feedback_;
   std::unique_ptr<spisator::core::LoadPipeline> pipeline_;
+  const std::shared_ptr<const FolderCheck> check_;
   HCURSOR cursor_ = nullptr;
   ui::UniqueCom<ITaskbarList3> taskbar_;
   bool taskbarTried_ = false;
   HWND movedFocusFrom_ = nullptr;  // a button that had the focus when the Load began
   int reserved_ = 0;               // rows the list has room for
   bool emptying_ = false;          // the previous listing's rows are still being removed
+  bool listing_ = false;           // SizeLabels and the list are the Load's
 };

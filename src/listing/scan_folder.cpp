@@ -10,6 +10,7 @@
 #include "core/mutex.h"
 #include "core/scan.h"
 #include "listing/file_system.h"
+#include "listing/folder_check.h"
 #include "listing/load_run.h"
 #include "ui/handle.h"
 #include "ui/text_convert.h"
@@ -46,9 +47,20 @@ class CancellableCalls {
 
 class FileSystemEnumeration final : public spisator::core::DirectoryEnumeration {
  public:
+  explicit FileSystemEnumeration(std::shared_ptr<FolderCheck> check) : check_(std::move(check)) {}
+
   spisator::core::FindResult FindFirst(std::u16string_view pattern,
                                        spisator::core::DirectoryEntry& entry) override {
     calls_.Enter();
+    if (check_ != nullptr) {
+      // A dropped file, or a path that is not there (any more), lists nothing.
+      const std::u16string target = spisator::core::ToLongPath(check_->Path());
+      const DWORD attributes = ::GetFileAttributesW(ui::Wide(target));
+      const bool folder =
+          attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      check_->Set(folder);
+      if (!folder) return spisator::core::kNoMoreEntries;
+    }
     const std::u16string path = spisator::core::ToLongPath(std::u16string(pattern));
     // Every entry, hidden and system ones included; the basic information skips the short name.
     find_.reset(::FindFirstFileExW(reinterpret_cast<const wchar_t*>(path.c_str()), FindExInfoBasic,
@@ -79,6 +91,7 @@ class FileSystemEnumeration final : public spisator::core::DirectoryEnumeration 
     entry.name = std::u16string_view(reinterpret_cast<const char16_t*>(data_.cFileName));
     entry.attributes = data_.dwFileAttributes;
   }
+  const std::shared_ptr<FolderCheck> check_;
   WIN32_FIND_DATAW data_{};
   ui::UniqueFind find_;
   CancellableCalls calls_;
@@ -124,8 +137,9 @@ std::u16string UserDecimalSeparator() {
   return ui::FromWide(separator);
 }
 
-std::shared_ptr<spisator::core::DirectoryEnumeration> FileSystemEntries() {
-  return std::make_shared<FileSystemEnumeration>();
+std::shared_ptr<spisator::core::DirectoryEnumeration> FileSystemEntries(
+    std::shared_ptr<FolderCheck> check) {
+  return std::make_shared<FileSystemEnumeration>(std::move(check));
 }
 
 std::shared_ptr<spisator::core::FileSizeLookup> FileSystemSizes() {
@@ -138,9 +152,8 @@ void TForm1::ListFolder(const std::u16string& path) {
 
 void TForm1::ScanFolder(const std::u16string& folderPath,
                         std::shared_ptr<spisator::core::DirectoryEnumeration> entries,
-                        std::shared_ptr<spisator::core::FileSizeLookup> sizes) {
-  SizeLabels->Clear();
-
+                        std::shared_ptr<spisator::core::FileSizeLookup> sizes,
+                        std::shared_ptr<const FolderCheck> check) {
   // Taken once, here: what the user changes while the Load runs counts for the next one.
   spisator::core::ScanOptions options;
   options.listFolders = CheckBox1.Checked();
@@ -164,6 +177,7 @@ void TForm1::ScanFolder(const std::u16string& folderPath,
   auto pipeline = std::make_unique<spisator::core::LoadPipeline>(
       folderPath, std::move(options), std::move(entries), std::move(sizes), std::move(settings),
       [window] { ::PostMessageW(window, LoadRun::kRowsReady, 0, 0); });
-  load_ = std::make_unique<LoadRun>(*this, folderPath, LoadFeedback, std::move(pipeline));
+  load_ = std::make_unique<LoadRun>(*this, folderPath, LoadFeedback, std::move(pipeline),
+                                    std::move(check));
   RefreshCursor();
 }

@@ -204,6 +204,9 @@ void TForm::OnActivate(WORD state, bool minimized) {
 
 void TForm::RestoreFocus() {
   HWND target = lastFocus_ != nullptr && ::IsWindow(lastFocus_) ? lastFocus_ : nullptr;
+  // A control disabled meanwhile takes no keys, Esc and Tab included: the next tab stop does.
+  if (target != nullptr && !::IsWindowEnabled(target))
+    target = ::GetNextDlgTabItem(Handle(), target, FALSE);
   if (target == nullptr) target = ::GetNextDlgTabItem(Handle(), nullptr, FALSE);
   if (target != nullptr) ::SetFocus(target);
 }

@@ -89,8 +89,8 @@ class TForm : public Window {
   void OnDestroy();
   void OnActivate(WORD state, bool minimized);
   void OnSize(WPARAM kind);
-  // Gives the focus back to the control that had it when the form was last deactivated, else to
-  // the first one in the tab order.
+  // Gives the focus back to the control that had it when the form was last deactivated (the next
+  // tab stop after it if it is disabled now), else to the first one in the tab order.
   void RestoreFocus();
   void OnNextDlgCtl(WPARAM target, bool isHandle);
   void OnDropped(HDROP drop);
