@@ -174,8 +174,9 @@ TEST_F(FormTest, ControlsMatchTheTable) {
 }
 
 TEST_F(FormTest, StartsWithTheTablesStatesAndTexts) {
-  EXPECT_EQ(form_.ListBox1.Items.Count(), 0);
-  EXPECT_EQ(form_.SizeLabels->Count(), 0);
+  // Read as the window was made, before the fixture emptied the list and the label's hint.
+  EXPECT_EQ(test::AtStart().rows, 0);
+  EXPECT_EQ(test::AtStart().sizeLabels, 0);
   EXPECT_NE(form_.ClipboardObj, nullptr);
   EXPECT_EQ(::SendMessageW(form_.ListBox1.Handle(), LB_GETITEMHEIGHT, 0, 0), 30);
   // The check states, the combo's choice and the label's first caption are read from a freshly
@@ -199,8 +200,8 @@ TEST_F(FormTest, StartsWithTheTablesStatesAndTexts) {
   EXPECT_EQ(form_.Memo1.Hint, u"Szukaj tylko z rozszerzeniem ....");
   EXPECT_EQ(form_.Button3.Hint,
             u"Kopiuje listę do schowka jako jedną linię oddzieloną znakami z pola 'Wstaw przed'");
-  EXPECT_TRUE(form_.Label1.ShowHint);
-  EXPECT_EQ(form_.Label1.Hint, u"");
+  EXPECT_TRUE(test::AtStart().labelShowsHint);
+  EXPECT_EQ(test::AtStart().labelHint, u"") << "the label's hint is the listed folder's path";
   for (ui::TWinControl* quiet : std::initializer_list<ui::TWinControl*>{
            &form_.ListBox1, &form_.Button1, &form_.Button2, &form_.CheckBox1, &form_.ComboBox1})
     EXPECT_FALSE(quiet->ShowHint);
@@ -605,6 +606,57 @@ TEST_F(FormTest, TheFrameForAnotherDpiIsExactlyTheOneTheWindowTakesThere) {
   ::SendMessageW(form_.Handle(), WM_DPICHANGED, MAKEWPARAM(startDpi, startDpi),
                  reinterpret_cast<LPARAM>(&back));
   EXPECT_EQ(form_.ClientWidth(), ui::Scale(650, startDpi));
+}
+
+// After a move to a monitor of another DPI every control sits at its design place scaled to the
+// new DPI, in fonts made for it, and the list's rows are as tall as the new DPI makes them; back
+// at the first DPI, everything is as it was.
+TEST_F(FormTest, AfterADpiChangeTheControlsTheirFontsAndTheRowsTakeTheNewDpi) {
+  const int startDpi = form_.Dpi();
+  RECT start{};
+  ::GetWindowRect(form_.Handle(), &start);
+  const auto moveTo = [&](int dpi) {
+    SIZE frame{0, 0};
+    ::SendMessageW(form_.Handle(), WM_GETDPISCALEDSIZE, static_cast<WPARAM>(dpi),
+                   reinterpret_cast<LPARAM>(&frame));
+    RECT suggested{start.left, start.top, start.left + frame.cx, start.top + frame.cy};
+    ::SendMessageW(form_.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                   reinterpret_cast<LPARAM>(&suggested));
+  };
+  const auto fontHeight = [](HWND window) {
+    LOGFONTW font{};
+    const auto handle = reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0));
+    return handle != nullptr && ::GetObjectW(handle, sizeof(font), &font) != 0 ? font.lfHeight : 0;
+  };
+  ui::TWinControl* const controls[] = {
+      &form_.ListBox1,  &form_.Label1,    &form_.Button1, &form_.CheckBox1, &form_.CheckBox2,
+      &form_.Button2,   &form_.Edit1,     &form_.Edit2,   &form_.CheckBox3, &form_.Bevel1,
+      &form_.CheckBox4, &form_.CheckBox5, &form_.Memo1,   &form_.CheckBox6, &form_.Bevel2,
+      &form_.ComboBox1, &form_.Button3};
+  for (const int dpi : {144, 120, startDpi}) {
+    SCOPED_TRACE(dpi);
+    moveTo(dpi);
+    ASSERT_EQ(form_.Dpi(), dpi);
+    for (std::size_t i = 0; i < std::size(controls); ++i) {
+      ui::TWinControl* control = controls[i];
+      SCOPED_TRACE("control " + std::to_string(i) + " of the table");
+      const RECT r = ClientRectIn(form_.Handle(), control->Handle());
+      EXPECT_EQ(r.left, ui::Scale(control->Left, dpi));
+      EXPECT_EQ(r.top, ui::Scale(control->Top, dpi));
+      if (control != &form_.Label1 && control != &form_.ComboBox1) {
+        EXPECT_EQ(r.right - r.left, ui::Scale(control->Width, dpi));
+        EXPECT_EQ(r.bottom - r.top, ui::Scale(control->Height, dpi));
+      }
+    }
+    EXPECT_EQ(::SendMessageW(form_.ListBox1.Handle(), LB_GETITEMHEIGHT, 0, 0), ui::Scale(30, dpi));
+    EXPECT_EQ(fontHeight(form_.Button1.Handle()), form_.Font.HeightAt(dpi));
+    EXPECT_EQ(fontHeight(form_.Edit1.Handle()), form_.Font.HeightAt(dpi));
+    EXPECT_EQ(fontHeight(form_.Label1.Handle()), form_.Label1.Font.HeightAt(dpi));
+    // The label takes the size of its caption in the font of the new DPI.
+    EXPECT_EQ(ClientRectIn(form_.Handle(), form_.Label1.Handle()).right -
+                  ClientRectIn(form_.Handle(), form_.Label1.Handle()).left,
+              form_.Label1.MeasuredWidth());
+  }
 }
 
 // Run as administrator, the window would not receive a drop from Explorer unless it lets the

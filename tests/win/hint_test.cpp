@@ -356,6 +356,8 @@ TEST_F(HintTest, ThousandHintsLeakNoGdiObjects) {
   EXPECT_EQ(test::GdiObjects(), before);
 }
 
+// The label's hint as the fixture leaves it, with no folder listed; the program's own start is
+// read from a fresh process (ProcessTest.AtAFreshStartTheListIsEmptyAndTheLabelShowsNoHint).
 TEST_F(HintTest, NoHintForTheLabelBeforeAListingAndANewClassTakesEffect) {
   MoveOver(form_.Label1);
   EXPECT_EQ(Show(form_.Label1), nullptr) << "Label1 has no hint text yet";

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -397,6 +398,96 @@ TEST_F(PaintTest, HighContrastColoursTheWholeWindowAndASwitchRepaintsIt) {
     EXPECT_EQ(hintBackground(), c.hint) << "the hint";
   }
   settingChanged();
+}
+
+// Every size class under high contrast, each combo choice, on a plain and on a selected row: a
+// badge of a class not chosen is in the row's own text colour, never in a fixed one, and the
+// chosen class stands out. Wine cannot switch high contrast on: the program's view of it is set.
+TEST_F(PaintTest, HighContrastPaintsTheBadgeOfEverySizeClassInTheSystemsColours) {
+  constexpr COLORREF kWindow = RGB(0, 0, 0);
+  constexpr COLORREF kWindowText = RGB(255, 255, 255);
+  constexpr COLORREF kHighlight = RGB(26, 235, 255);
+  constexpr COLORREF kHighlightText = RGB(60, 0, 90);
+  SystemColours dark({COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT},
+                     {kWindow, kWindowText, kHighlight, kHighlightText});
+  ASSERT_TRUE(dark.Ok());
+  HighContrastSetting contrast(form_, true);
+
+  const std::u16string labels[] = {u"512 (B)", u"1.50 (KB)", u"3.20 (MB)", u"1.00 (GB)", u"N\\A"};
+  for (const auto& label : labels) AddRow(u"MMMM", label);
+  const struct {
+    const char* name;
+    unsigned state;
+    COLORREF badge;        // a class not chosen: the row's text colour
+    COLORREF chosenBadge;  // the chosen class
+  } rows[] = {
+      {"plain row", 0, kWindowText, kHighlight},
+      {"selected row", ui::odSelected, kHighlightText, kHighlightText},
+  };
+  for (const auto& r : rows) {
+    for (int item = 0; item < 6; ++item) {
+      form_.ComboBox1.SetItemIndex(item);
+      for (int row = 0; row < 5; ++row) {
+        SCOPED_TRACE(std::string(r.name) + ", combo item " + std::to_string(item) + ", row " +
+                     std::to_string(row));
+        bitmap_.Fill(RGB(1, 2, 3));
+        Paint(row, r.state);
+        const bool chosen = item == row + 1;
+        EXPECT_GT(bitmap_.Count(chosen ? r.chosenBadge : r.badge, Badge()), 5);
+        if (!chosen && r.badge != r.chosenBadge) {
+          EXPECT_EQ(bitmap_.Count(r.chosenBadge, Badge()), 0) << "only the chosen class stands out";
+        }
+        EXPECT_EQ(bitmap_.Count(kGreen, Badge()), 0) << "no fixed colour";
+        EXPECT_EQ(bitmap_.Count(kRed, Badge()), 0) << "no fixed colour";
+      }
+    }
+  }
+}
+
+// One contrast theme to another while high contrast stays on: the system sends only
+// WM_SYSCOLORCHANGE, and the window is painted in the new theme's colours. Wine cannot switch
+// high contrast on, so the program's view of it is set; the colours are the system's own.
+TEST_F(PaintTest, AColourChangeUnderHighContrastRepaintsInTheNewColours) {
+  std::optional<HighContrastSetting> contrast;
+  contrast.emplace(form_, true);
+  form_.Label1.SetCaption(u"WWWWWWWW");
+  ::SetForegroundWindow(form_.Handle());
+  const auto shownLabel = [&] {
+    test::Pump();
+    ::UpdateWindow(form_.Handle());
+    RECT r{};
+    ::GetWindowRect(form_.Label1.Handle(), &r);
+    auto shot = std::make_unique<test::Bitmap>(r.right - r.left, r.bottom - r.top);
+    const ui::WindowDc screenOwner(nullptr);
+    ::BitBlt(shot->Dc(), 0, 0, r.right - r.left, r.bottom - r.top, screenOwner.get(), r.left, r.top,
+             SRCCOPY);
+    return shot;
+  };
+  const struct {
+    const char* name;
+    COLORREF face, faceText;
+  } themes[] = {
+      {"first theme", RGB(10, 10, 40), RGB(250, 250, 0)},
+      {"second theme", RGB(40, 0, 10), RGB(0, 250, 250)},
+  };
+  std::optional<SystemColours> theme;
+  ::SendMessageW(form_.Handle(), WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0);
+  for (const auto& t : themes) {
+    SCOPED_TRACE(t.name);
+    theme.reset();
+    theme.emplace(std::vector<int>{COLOR_BTNFACE, COLOR_BTNTEXT},
+                  std::vector<COLORREF>{t.face, t.faceText});
+    ASSERT_TRUE(theme->Ok());
+    ::SendMessageW(form_.Handle(), WM_SYSCOLORCHANGE, 0, 0);
+    const auto label = shownLabel();
+    const RECT all{0, 0, label->Width(), label->Height()};
+    EXPECT_GT(label->Count(t.faceText, all), 20) << "the label's caption in the new text colour";
+    EXPECT_GT(label->Count(t.face, all), 20) << "on the new face colour";
+    EXPECT_EQ(form_.Color(), t.face) << "the form's colour";
+  }
+  theme.reset();
+  contrast.reset();
+  ::SendMessageW(form_.Handle(), WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0);
 }
 
 TEST_F(PaintTest, ARowAddedFromOutsideIsPaintedWithoutABadgeAndRaisesNothing) {
