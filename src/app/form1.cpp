@@ -72,6 +72,7 @@ TForm1::~TForm1() = default;
 
 void TForm1::InitializeComponent() {
   SetCaption(u"Spisator ....");
+  ShutdownBlockReason = u"Spisator pyta, czy zamknąć program.";
   SetDesignClientSize(650, 555);
   Font.Name = u"Tahoma";
   Font.SetHeight(-11);

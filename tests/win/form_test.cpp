@@ -4,6 +4,7 @@
 #include <shlobj.h>
 #include <oleacc.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -555,6 +556,78 @@ TEST_F(FormTest, ACriticalEndOfTheSessionAsksNothing) {
   EXPECT_TRUE(test::MessageBoxes().shown.empty());
   EXPECT_EQ(::SendMessageW(form_.Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP), FALSE);
   EXPECT_EQ(test::MessageBoxes().shown.size(), 1u);
+}
+
+// An end of the session that asks gives Windows its reason while the question is up, and takes it
+// back once answered; a critical end asks nothing and gives no reason. Wine has no shutdown page
+// (its ShutdownBlockReasonCreate fails with ERROR_CALL_NOT_IMPLEMENTED), so the calls are
+// recorded in place of the system's.
+TEST_F(FormTest, TheEndOfTheSessionGivesItsReasonWhileTheCloseQuestionIsUp) {
+  std::vector<std::string> calls;
+  const ui::TForm::ShutdownBlockCalls system = form_.ShutdownBlock;
+  form_.ShutdownBlock.Create = [&](HWND window, LPCWSTR reason) {
+    EXPECT_EQ(window, form_.Handle());
+    EXPECT_EQ(ui::FromWide(reason), u"Spisator pyta, czy zamknąć program.");
+    calls.push_back("create, boxes " + std::to_string(test::MessageBoxes().shown.size()));
+    return TRUE;
+  };
+  form_.ShutdownBlock.Destroy = [&](HWND window) {
+    EXPECT_EQ(window, form_.Handle());
+    calls.push_back("destroy, boxes " + std::to_string(test::MessageBoxes().shown.size()));
+    return TRUE;
+  };
+  const struct {
+    const char* name;
+    LPARAM flags;
+    int answer;
+    LRESULT result;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"log-off, No", ENDSESSION_LOGOFF, IDNO, FALSE, {"create, boxes 0", "destroy, boxes 1"}},
+      {"shut-down, Yes", 0, IDYES, TRUE, {"create, boxes 0", "destroy, boxes 1"}},
+      {"critical", ENDSESSION_CRITICAL, IDNO, TRUE, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls.clear();
+    test::MessageBoxes() = test::MessageBoxLog{};
+    test::MessageBoxes().answer = c.answer;
+    EXPECT_EQ(::SendMessageW(form_.Handle(), WM_QUERYENDSESSION, 0, c.flags), c.result);
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(test::MessageBoxes().shown.size(), c.calls.empty() ? 0u : 1u);
+  }
+  form_.ShutdownBlock = system;
+}
+
+// Windows sends WM_SYSCOLORCHANGE to top-level windows only; the form passes it to each of its
+// controls, once.
+TEST_F(FormTest, AColourChangeReachesEveryControl) {
+  static std::map<HWND, int>* received = nullptr;
+  std::map<HWND, int> seen;
+  received = &seen;
+  HHOOK hook = ::SetWindowsHookExW(
+      WH_CALLWNDPROC,
+      [](int code, WPARAM w, LPARAM l) -> LRESULT {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(l);
+        if (code == HC_ACTION && sent->message == WM_SYSCOLORCHANGE && received != nullptr)
+          ++(*received)[sent->hwnd];
+        return ::CallNextHookEx(nullptr, code, w, l);
+      },
+      nullptr, ::GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  ::SendMessageW(form_.Handle(), WM_SYSCOLORCHANGE, 0, 0);
+  ::UnhookWindowsHookEx(hook);
+  received = nullptr;
+
+  EXPECT_EQ(seen[form_.Handle()], 1);
+  int controls = 0;
+  for (HWND child = ::GetWindow(form_.Handle(), GW_CHILD); child != nullptr;
+       child = ::GetWindow(child, GW_HWNDNEXT)) {
+    SCOPED_TRACE("control id " + std::to_string(::GetDlgCtrlID(child)));
+    EXPECT_EQ(seen[child], 1);
+    ++controls;
+  }
+  EXPECT_EQ(controls, 17);
 }
 
 // Moving to a monitor of another DPI: the system asks for the frame at the new DPI first, and the
