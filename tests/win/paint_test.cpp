@@ -291,17 +291,18 @@ TEST_F(PaintTest, HighContrastPaintsTheEntryInTheSystemsColours) {
     COLORREF text;
     COLORREF notText;      // a colour the entry text must not have
     COLORREF chosenBadge;  // the badge of the size class chosen in the combo box
+    COLORREF chosenFill;   // behind it
   };
   const Case cases[] = {
-      // Without red: the chosen class in the highlight colour, on a selected row (whose fill is the
-      // highlight colour) in the highlight text colour.
-      {"high contrast", true, 0, kWindow, kWindowText, kSelectedText, kHighlight},
+      // Without red: the chosen class as the highlight pair (highlight text on a highlight
+      // rectangle), on a selected row (whose fill is the highlight colour) as the inverse pair.
+      {"high contrast", true, 0, kWindow, kWindowText, kSelectedText, kHighlightText, kHighlight},
       {"high contrast, selected", true, ui::odSelected, kHighlight, kHighlightText, kSelectedText,
-       kHighlightText},
+       kHighlight, kHighlightText},
       // Black on black, as the colours say, when high contrast is off.
-      {"no high contrast", false, 0, kWindow, kBlack, kWindowText, kRed},
+      {"no high contrast", false, 0, kWindow, kBlack, kWindowText, kRed, kWindow},
       {"no high contrast, selected", false, ui::odSelected, kSelectedFill, kSelectedText,
-       kHighlightText, kRed},
+       kHighlightText, kRed, kSelectedFill},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -316,7 +317,8 @@ TEST_F(PaintTest, HighContrastPaintsTheEntryInTheSystemsColours) {
       EXPECT_GE(bitmap_.Bounds(c.text, Text()).left, 10) << "the entry text, not the fill";
     }
     EXPECT_EQ(bitmap_.Count(c.notText, Text()), 0);
-    EXPECT_GT(bitmap_.Count(c.chosenBadge, Badge()), 5) << "the chosen class stands out";
+    const RECT behind = bitmap_.Bounds(c.chosenFill, Badge());
+    EXPECT_GT(bitmap_.Count(c.chosenBadge, behind), 5) << "the chosen class stands out";
     if (c.highContrast) {
       EXPECT_EQ(bitmap_.Count(kRed, Badge()), 0) << "no fixed colour";
     }
@@ -332,8 +334,9 @@ TEST_F(PaintTest, HighContrastColoursTheWholeWindowAndASwitchRepaintsIt) {
   constexpr COLORREF kFaceText = RGB(250, 250, 0);
   constexpr COLORREF kInfo = RGB(30, 0, 30);
   constexpr COLORREF kInfoText = RGB(0, 255, 128);
-  SystemColours dark({COLOR_BTNFACE, COLOR_BTNTEXT, COLOR_INFOBK, COLOR_INFOTEXT},
-                     {kFace, kFaceText, kInfo, kInfoText});
+  constexpr COLORREF kWindow = RGB(0, 20, 20);
+  SystemColours dark({COLOR_BTNFACE, COLOR_BTNTEXT, COLOR_INFOBK, COLOR_INFOTEXT, COLOR_WINDOW},
+                     {kFace, kFaceText, kInfo, kInfoText, kWindow});
   ASSERT_TRUE(dark.Ok());
   form_.Label1.SetCaption(u"WWWWWWWW");
   ::SetForegroundWindow(form_.Handle());
@@ -375,7 +378,9 @@ TEST_F(PaintTest, HighContrastColoursTheWholeWindowAndASwitchRepaintsIt) {
     bool on;
     COLORREF form, label, caption, hint;
   } cases[] = {
-      {"on", true, kFace, kFaceText, kFaceText, kInfo},
+      // The hint in the window pair, as HintTest.UnderHighContrastTheHintTakesTheWindowPair...
+      // shows: the tooltip colours are not a pair of a contrast theme.
+      {"on", true, kFace, kFaceText, kFaceText, kWindow},
       {"off again", false, RGB(195, 215, 235), RGB(200, 0, 0), kBlack, RGB(255, 255, 225)},
   };
   for (const auto& c : cases) {
@@ -415,14 +420,25 @@ TEST_F(PaintTest, HighContrastPaintsTheBadgeOfEverySizeClassInTheSystemsColours)
 
   const std::u16string labels[] = {u"512 (B)", u"1.50 (KB)", u"3.20 (MB)", u"1.00 (GB)", u"N\\A"};
   for (const auto& label : labels) AddRow(u"MMMM", label);
+  // Text on a rectangle of its own colour pair: the rectangle has rows of its colour across its
+  // whole width (above and below the glyphs); glyphs alone have gaps between the characters.
+  const auto solidRow = [&](COLORREF colour) {
+    const RECT bounds = bitmap_.Bounds(colour, Badge());
+    for (int y = bounds.top; y < bounds.bottom; ++y)
+      if (bitmap_.Count(colour, RECT{bounds.left, y, bounds.right, y + 1}) ==
+          bounds.right - bounds.left)
+        return bounds.right - bounds.left > 5;
+    return false;
+  };
   const struct {
     const char* name;
     unsigned state;
-    COLORREF badge;        // a class not chosen: the row's text colour
-    COLORREF chosenBadge;  // the chosen class
+    COLORREF badge;        // a class not chosen: the row's text colour on the row's fill
+    COLORREF chosenBadge;  // the chosen class: a pair of the theme, text on a rectangle
+    COLORREF chosenFill;
   } rows[] = {
-      {"plain row", 0, kWindowText, kHighlight},
-      {"selected row", ui::odSelected, kHighlightText, kHighlightText},
+      {"plain row", 0, kWindowText, kHighlightText, kHighlight},
+      {"selected row", ui::odSelected, kHighlightText, kHighlight, kHighlightText},
   };
   for (const auto& r : rows) {
     for (int item = 0; item < 6; ++item) {
@@ -432,10 +448,16 @@ TEST_F(PaintTest, HighContrastPaintsTheBadgeOfEverySizeClassInTheSystemsColours)
                      std::to_string(row));
         bitmap_.Fill(RGB(1, 2, 3));
         Paint(row, r.state);
-        const bool chosen = item == row + 1;
-        EXPECT_GT(bitmap_.Count(chosen ? r.chosenBadge : r.badge, Badge()), 5);
-        if (!chosen && r.badge != r.chosenBadge) {
-          EXPECT_EQ(bitmap_.Count(r.chosenBadge, Badge()), 0) << "only the chosen class stands out";
+        if (item == row + 1) {
+          const RECT cells = bitmap_.Bounds(r.chosenFill, Badge());
+          EXPECT_TRUE(solidRow(r.chosenFill)) << "the rectangle";
+          EXPECT_GT(bitmap_.Count(r.chosenBadge, cells), 5) << "the text on it";
+        } else {
+          EXPECT_GT(bitmap_.Count(r.badge, Badge()), 5);
+          EXPECT_FALSE(solidRow(r.badge)) << "no rectangle";
+          if (r.chosenFill != r.badge) {
+            EXPECT_EQ(bitmap_.Count(r.chosenFill, Badge()), 0) << "only the chosen class";
+          }
         }
         EXPECT_EQ(bitmap_.Count(kGreen, Badge()), 0) << "no fixed colour";
         EXPECT_EQ(bitmap_.Count(kRed, Badge()), 0) << "no fixed colour";
