@@ -281,9 +281,9 @@ void TForm1::EnsureSingleInstance(std::u16string mutexName) {
 }
 
 void TForm1::CenterOnScreen(TForm1* form) {
-  const int left = ::GetSystemMetrics(SM_CXSCREEN) / 2 - form->ClientWidth() / 2;
+  const int left = ui::SystemMetric(SM_CXSCREEN, form->Dpi()) / 2 - form->ClientWidth() / 2;
   form->SetLeft(left);
-  const int top = ::GetSystemMetrics(SM_CYSCREEN) / 2 - form->ClientHeight() / 2;
+  const int top = ui::SystemMetric(SM_CYSCREEN, form->Dpi()) / 2 - form->ClientHeight() / 2;
   form->SetTop(top);
 }
 

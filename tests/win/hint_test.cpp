@@ -333,6 +333,37 @@ TEST_F(HintTest, UnderHighContrastTheHintTakesTheWindowPairAndAFrameInItsText) {
   form_.HighContrast = system;
 }
 
+// On a monitor of another DPI the hint sits below the pointer by the cursor's size at that DPI.
+// Wine runs every window at the system's DPI, so the form is told of another one by the message
+// Windows sends when it moves to such a monitor, and the hint follows the form's DPI.
+TEST_F(HintTest, TheHintSitsBelowThePointerByTheCursorsSizeAtTheWindowsDpi) {
+  const int startDpi = form_.Dpi();
+  RECT start{};
+  ::GetWindowRect(form_.Handle(), &start);
+  const auto moveTo = [&](int dpi) {
+    SIZE frame{0, 0};
+    ::SendMessageW(form_.Handle(), WM_GETDPISCALEDSIZE, static_cast<WPARAM>(dpi),
+                   reinterpret_cast<LPARAM>(&frame));
+    RECT suggested{start.left, start.top, start.left + frame.cx, start.top + frame.cy};
+    ::SendMessageW(form_.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                   reinterpret_cast<LPARAM>(&suggested));
+  };
+  for (const int dpi : {144, startDpi}) {
+    SCOPED_TRACE(dpi);
+    moveTo(dpi);
+    ASSERT_EQ(form_.Edit1.Dpi(), dpi);
+    HWND hint = Show(form_.Edit1);
+    ASSERT_NE(hint, nullptr);
+    RECT r{};
+    ::GetWindowRect(hint, &r);
+    EXPECT_EQ(r.left, 200);
+    EXPECT_EQ(r.top - 200, ::GetSystemMetricsForDpi(SM_CYCURSOR, static_cast<UINT>(dpi)) * 3 / 4);
+    ui::Application->Hints().Hide();
+  }
+  EXPECT_NE(::GetSystemMetricsForDpi(SM_CYCURSOR, 144), ::GetSystemMetricsForDpi(SM_CYCURSOR, 96))
+      << "the cursor's size differs between the two";
+}
+
 TEST_F(HintTest, LongTextIsClippedAndLineBreaksStartNewLines) {
   form_.Edit1.Hint = u"MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM";
   TForm1::SetHintSize(120, 30);
