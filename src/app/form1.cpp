@@ -206,6 +206,9 @@ void TForm1::InitializeComponent() {
     if (!row.accessibleDescription.empty())
       accessibility.Set(control.Handle(), PROPID_ACC_DESCRIPTION, row.accessibleDescription);
   }
+  // The rows' sizes, which the list's own strings do not hold, asked as a reader reads a row.
+  Owner()->Accessibility().SetRowDescriptions(
+      ListBox1.Handle(), [this](int index) { return ListBox1RowDescription(index); });
   ApplyTabOrder();
 }
 

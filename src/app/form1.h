@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,10 @@ class TForm1 final : public ui::TForm {
 
   // Rows.
   void ListBox1DrawItem(ui::TWinControl* control, int index, const ui::TRect& rect, unsigned state);
+  // What a screen reader hears of row `index` beyond its text: the size label as the badge shows
+  // it, and "wyróżniony" when the row is of the class chosen in ComboBox1; none for a row
+  // without a label.
+  std::optional<std::u16string> ListBox1RowDescription(int index);
 
   // Clipboard export.
   void ListBox1Click(ui::TObject* sender);

@@ -99,6 +99,7 @@ class TWinControl : public TObject {
  private:
   static LRESULT CALLBACK ControlProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
   void Unhook();
+  void ClearAnnotations();
   WNDPROC originalProc_ = nullptr;
 };
 

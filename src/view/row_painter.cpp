@@ -74,3 +74,13 @@ void TForm1::ListBox1DrawItem(ui::TWinControl*, int index, const ui::TRect& rect
   }
   canvas.TextOut(rect.Right - px(80), rect.Top + px(9), label);
 }
+
+std::optional<std::u16string> TForm1::ListBox1RowDescription(int index) {
+  std::u16string buffer;
+  const std::u16string_view label = SizeLabelOf(*SizeLabels, index, buffer);
+  if (label.empty()) return std::nullopt;
+  std::u16string description(label);
+  if (spisator::core::MatchesHighlight(label, ComboBox1.ItemIndex()))
+    description += u", wyróżniony";
+  return description;
+}

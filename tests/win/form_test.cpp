@@ -5,6 +5,8 @@
 #include <oleacc.h>
 
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -803,6 +805,117 @@ TEST_F(FormTest, TheSystemsAnnotationServiceNamesTheEditOrIsDoneWithout) {
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(name)), u"Wstaw po");
   ::SysFreeString(name);
   raw->Release();
+}
+
+// A reader hears each row's text from the list itself; its size and whether it is of the chosen
+// class come from the description the program gives as the reader asks. Wine's annotation service
+// does not take a server (SetHwndPropServer answers E_NOTIMPL), so the description is read
+// through the recorded callback.
+TEST_F(FormTest, EachRowDescribesItsSizeAndWhetherItIsHighlighted) {
+  const ui::TRowDescription* describe = nullptr;
+  for (const test::RowDescriptionAnnotation& a : test::RowDescriptions())
+    if (a.window == form_.ListBox1.Handle()) describe = &a.describe;
+  ASSERT_NE(describe, nullptr) << "the list's rows are described";
+
+  form_.ListBox1.Items.Add(u"a.txt");
+  form_.SizeLabels->Add(u"1.50 (KB)");
+  form_.ListBox1.Items.Add(u"b");
+  form_.SizeLabels->Add(u"N\\A");
+  // A row another program added has no label.
+  ::SendMessageW(form_.ListBox1.Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"outside"));
+  const struct {
+    int combo;
+    int row;
+    std::optional<std::u16string> description;
+  } cases[] = {
+      {0, 0, u"1.50 (KB)"}, {2, 0, u"1.50 (KB), wyróżniony"},
+      {3, 0, u"1.50 (KB)"}, {5, 1, u"N\\A, wyróżniony"},
+      {2, 1, u"N\\A"},      {2, 2, std::nullopt},
+      {2, 3, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("combo item " + std::to_string(c.combo) + ", row " + std::to_string(c.row));
+    form_.ComboBox1.SetItemIndex(c.combo);
+    EXPECT_EQ((*describe)(c.row), c.description);
+  }
+}
+
+// The system's own service: where it takes the server, a reader gets a row's description from the
+// list's accessible object. Wine's service answers E_NOTIMPL, so there the program only has to go
+// on as before.
+TEST_F(FormTest, TheSystemsAnnotationServiceDescribesARowOrIsDoneWithout) {
+  form_.ListBox1.Items.Add(u"a.txt");
+  form_.SizeLabels->Add(u"3.20 (MB)");
+  form_.ComboBox1.SetItemIndex(3);
+  ui::AccessibleAnnotation service;
+  const bool taken = service.SetRowDescriptions(
+      form_.ListBox1.Handle(), [&](int index) { return form_.ListBox1RowDescription(index); });
+  if (!taken) {
+    EXPECT_TRUE(test::RunningUnderWine()) << "the service refused the rows' server on Windows";
+    return;
+  }
+  constexpr GUID kAccessible = {
+      0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+  IAccessible* raw = nullptr;
+  ASSERT_EQ(::AccessibleObjectFromWindow(form_.ListBox1.Handle(), static_cast<DWORD>(OBJID_CLIENT),
+                                         kAccessible, reinterpret_cast<void**>(&raw)),
+            S_OK);
+  VARIANT row{};
+  row.vt = VT_I4;
+  row.lVal = 1;
+  BSTR description = nullptr;
+  EXPECT_EQ(raw->get_accDescription(row, &description), S_OK);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(description)),
+            u"3.20 (MB), wyróżniony");
+  ::SysFreeString(description);
+  raw->Release();
+}
+
+// An annotation names the window's handle, which the system may give to another window later: it
+// is taken back while the control's window still exists, whether the control goes by itself or
+// its form's window is destroyed first, and what is still annotated when the service is released.
+TEST_F(FormTest, AnnotationsAreTakenBackBeforeTheirWindowsGo) {
+  ui::AccessibleAnnotation& accessibility = ui::Application->Accessibility();
+  const auto clearedFor = [](HWND window) -> const test::ClearedAnnotation* {
+    for (const test::ClearedAnnotation& c : test::ClearedAnnotations())
+      if (c.window == window) return &c;
+    return nullptr;
+  };
+  auto form = std::make_unique<ui::TForm>(ui::Application);
+  auto goesAlone = std::make_unique<ui::TEdit>();
+  ui::TEdit goesWithTheForm;
+  form->InsertControl(*goesAlone);
+  form->InsertControl(goesWithTheForm);
+  const HWND alone = goesAlone->Handle();
+  const HWND withForm = goesWithTheForm.Handle();
+  ASSERT_TRUE(accessibility.Set(alone, PROPID_ACC_NAME, u"sam"));
+  ASSERT_TRUE(accessibility.Set(alone, PROPID_ACC_DESCRIPTION, u"opis"));
+  ASSERT_TRUE(accessibility.Set(withForm, PROPID_ACC_NAME, u"z oknem"));
+
+  goesAlone.reset();
+  const test::ClearedAnnotation* cleared = clearedFor(alone);
+  ASSERT_NE(cleared, nullptr) << "the control that went by itself";
+  EXPECT_TRUE(cleared->windowExisted);
+  ASSERT_EQ(cleared->properties.size(), 2u);
+  EXPECT_TRUE(::IsEqualGUID(cleared->properties[0], PROPID_ACC_NAME));
+  EXPECT_TRUE(::IsEqualGUID(cleared->properties[1], PROPID_ACC_DESCRIPTION));
+
+  form.reset();
+  cleared = clearedFor(withForm);
+  ASSERT_NE(cleared, nullptr) << "the control destroyed with its form";
+  EXPECT_TRUE(cleared->windowExisted);
+  EXPECT_FALSE(::IsWindow(withForm));
+
+  // Released with annotations left, the service takes them back first.
+  ui::AccessibleAnnotation service;
+  std::vector<HWND> takenBack;
+  service.Override = [](HWND, const GUID&, std::u16string_view) { return true; };
+  service.ClearOverride = [&](HWND window, const std::vector<GUID>&) {
+    takenBack.push_back(window);
+  };
+  ASSERT_TRUE(service.Set(form_.Edit1.Handle(), PROPID_ACC_NAME, u"Wstaw przed"));
+  service.Release();
+  EXPECT_EQ(takenBack, std::vector<HWND>{form_.Edit1.Handle()});
 }
 
 TEST_F(FormTest, AnErrorInAHandlerIsShownAndTheProgramGoesOn) {
