@@ -54,8 +54,19 @@ struct ControlRow {
 TForm1::TForm1(ui::TApplication* owner)
     : ui::TForm(owner),
       BrowseForFolder([](BROWSEINFOW& info) { return ::SHBrowseForFolderW(&info); }),
-      ChosenFolderPath(&FolderItemPath) {
+      ChosenFolderPath(&FolderItemPath),
+      TaskbarList([]() -> ITaskbarList3* {
+        ITaskbarList3* taskbar = nullptr;
+        return SUCCEEDED(::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
+                                            IID_PPV_ARGS(&taskbar)))
+                   ? taskbar
+                   : nullptr;
+      }),
+      taskbarButtonCreated_(::RegisterWindowMessageW(L"TaskbarButtonCreated")) {
   InitializeComponent();
+  // Run as administrator, the window would not hear it from Explorer, which runs below.
+  if (taskbarButtonCreated_ != 0)
+    ::ChangeWindowMessageFilterEx(Handle(), taskbarButtonCreated_, MSGFLT_ALLOW, nullptr);
   CenterOnScreen(this);
   // Centred by the client size, a large window can reach past the screen's edge or under the
   // taskbar: its whole frame is kept in the work area.
@@ -234,6 +245,11 @@ void TForm1::ApplyColours() {
 }
 
 void TForm1::Dispatch(ui::TMessage& message) {
+  if (message.Msg == taskbarButtonCreated_ && taskbarButtonCreated_ != 0) {
+    taskbarButtonReady_ = true;
+    if (load_ != nullptr) load_->OnTaskbarButtonCreated();
+    return;
+  }
   switch (message.Msg) {
     case LoadRun::kRowsReady:
       OnLoadRowsReady();

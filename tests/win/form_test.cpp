@@ -2,10 +2,13 @@
 // keyboard, and the close query.
 #include <windows.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 #include <oleacc.h>
 
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "support/app_fixture.h"
+#include "core/progress_text.h"
 #include "bitmap.h"
 #include "host.h"
 #include "temp_folder.h"
@@ -916,6 +920,140 @@ TEST_F(FormTest, AnnotationsAreTakenBackBeforeTheirWindowsGo) {
   ASSERT_TRUE(service.Set(form_.Edit1.Handle(), PROPID_ACC_NAME, u"Wstaw przed"));
   service.Release();
   EXPECT_EQ(takenBack, std::vector<HWND>{form_.Edit1.Handle()});
+}
+
+// The task bar's object as a test sees it: which of the objects made got which progress states,
+// and how many are still held.
+struct TaskbarLog {
+  int made = 0;
+  int alive = 0;
+  std::vector<std::pair<int, TBPFLAG>> states;  // the object (from 1) and the state set on it
+};
+
+// Released through Release, never deleted through the interface, whose destructor is not virtual.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+class RecordedTaskbar final : public ITaskbarList3 {
+ public:
+  explicit RecordedTaskbar(TaskbarLog& log) : log_(log), number_(++log.made) { ++log_.alive; }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) {
+      --log_.alive;
+      delete this;
+    }
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE SetProgressState(HWND, TBPFLAG state) override {
+    log_.states.emplace_back(number_, state);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE HrInit() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE AddTab(HWND) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE DeleteTab(HWND) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE ActivateTab(HWND) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetActiveAlt(HWND) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE MarkFullscreenWindow(HWND, BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetProgressValue(HWND, ULONGLONG, ULONGLONG) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE RegisterTab(HWND, HWND) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE UnregisterTab(HWND) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetTabOrder(HWND, HWND) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetTabActive(HWND, HWND, DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE ThumbBarAddButtons(HWND, UINT, LPTHUMBBUTTON) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE ThumbBarUpdateButtons(HWND, UINT, LPTHUMBBUTTON) override {
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ThumbBarSetImageList(HWND, HIMAGELIST) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetOverlayIcon(HWND, HICON, LPCWSTR) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetThumbnailTooltip(HWND, LPCWSTR) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetThumbnailClip(HWND, RECT*) override { return S_OK; }
+
+ private:
+  ~RecordedTaskbar() = default;
+  TaskbarLog& log_;
+  int number_;
+  ULONG references_ = 1;
+};
+#pragma GCC diagnostic pop
+
+// A folder whose reading waits until the Load is stopped.
+class HeldFolder final : public spisator::core::DirectoryEnumeration {
+ public:
+  spisator::core::FindResult FindFirst(std::u16string_view,
+                                       spisator::core::DirectoryEntry&) override {
+    std::unique_lock lock(mutex_);
+    released_.wait(lock, [this] { return release_; });
+    return spisator::core::kNoMoreEntries;
+  }
+  spisator::core::FindResult FindNext(spisator::core::DirectoryEntry&) override {
+    return spisator::core::kNoMoreEntries;
+  }
+  void FindClose() override {}
+  void CancelWaits() override {
+    const std::lock_guard lock(mutex_);
+    release_ = true;
+    released_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool release_ = false;
+};
+
+class NoSizes final : public spisator::core::FileSizeLookup {
+ public:
+  std::uint64_t QueryFileSize(std::u16string_view) override { return 0; }
+};
+
+// The button takes a progress only once Explorer has said it exists (TaskbarButtonCreated), and
+// again through a new object each time Explorer says so anew (it was restarted). Wine's desktop
+// has no task bar that sends the message or shows a progress, so the message is posted and the
+// task bar's object is recorded.
+TEST_F(FormTest, TheTaskBarShowsTheProgressOnceItsButtonExistsAndAgainAfterExplorerRestarts) {
+  TaskbarLog log;
+  const std::function<ITaskbarList3*()> system = form_.TaskbarList;
+  form_.TaskbarList = [&log]() -> ITaskbarList3* { return new RecordedTaskbar(log); };
+  const UINT buttonCreated = ::RegisterWindowMessageW(L"TaskbarButtonCreated");
+  ASSERT_NE(buttonCreated, 0u);
+
+  const std::u16string path = u"C:\\wstrzymany";
+  auto folder = std::make_shared<HeldFolder>();
+  form_.ListFolder(path, folder, std::make_shared<NoSizes>());
+  ASSERT_TRUE(form_.Loading());
+  const std::u16string progress = spisator::core::LoadProgressText(path, 0);
+  ASSERT_TRUE(test::PumpUntil([&] { return form_.Label1.Caption() == progress; }, 20000))
+      << "the progress shows";
+  EXPECT_EQ(log.made, 0) << "no task-bar object before the button exists";
+
+  const struct {
+    const char* name;
+    int object;
+  } buttons[] = {{"the button made", 1}, {"Explorer restarted", 2}};
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.name);
+    ::PostMessageW(form_.Handle(), buttonCreated, 0, 0);
+    ASSERT_TRUE(test::PumpUntil(
+        [&] {
+          return !log.states.empty() &&
+                 log.states.back() == std::make_pair(b.object, TBPF_INDETERMINATE);
+        },
+        20000))
+        << "the progress on the button";
+    EXPECT_EQ(log.made, b.object);
+    EXPECT_EQ(log.alive, 1) << "the object of the old button is let go";
+  }
+
+  form_.StopLoad();
+  ASSERT_TRUE(test::WaitForLoad(form_));
+  EXPECT_EQ(log.states.back(), std::make_pair(2, TBPF_NOPROGRESS)) << "the progress ends";
+  EXPECT_EQ(log.alive, 0);
+  form_.TaskbarList = system;
 }
 
 TEST_F(FormTest, AnErrorInAHandlerIsShownAndTheProgramGoesOn) {
