@@ -606,7 +606,8 @@ TEST_F(FormTest, TheEndOfTheSessionGivesItsReasonWhileTheCloseQuestionIsUp) {
 }
 
 // Windows sends WM_SYSCOLORCHANGE to top-level windows only; the form passes it to each of its
-// controls, once.
+// controls, once. Wine's controls read the system's colours afresh at every paint, so a control
+// that missed the message would look right here: the messages themselves are what is checked.
 TEST_F(FormTest, AColourChangeReachesEveryControl) {
   static std::map<HWND, int>* received = nullptr;
   std::map<HWND, int> seen;
@@ -689,7 +690,8 @@ TEST_F(FormTest, TheFrameForAnotherDpiIsExactlyTheOneTheWindowTakesThere) {
 
 // After a move to a monitor of another DPI every control sits at its design place scaled to the
 // new DPI, in fonts made for it, and the list's rows are as tall as the new DPI makes them; back
-// at the first DPI, everything is as it was.
+// at the first DPI, everything is as it was. Wine keeps every window at the system's DPI, so the
+// move is told to the form by WM_DPICHANGED, as Windows tells it.
 TEST_F(FormTest, AfterADpiChangeTheControlsTheirFontsAndTheRowsTakeTheNewDpi) {
   const int startDpi = form_.Dpi();
   RECT start{};
@@ -878,6 +880,8 @@ TEST_F(FormTest, TheSystemsAnnotationServiceDescribesARowOrIsDoneWithout) {
 // An annotation names the window's handle, which the system may give to another window later: it
 // is taken back while the control's window still exists, whether the control goes by itself or
 // its form's window is destroyed first, and what is still annotated when the service is released.
+// Wine's service answers E_NOTIMPL to ClearHwndProps as to every annotation, so what the program
+// takes back is recorded in its place.
 TEST_F(FormTest, AnnotationsAreTakenBackBeforeTheirWindowsGo) {
   ui::AccessibleAnnotation& accessibility = ui::Application->Accessibility();
   const auto clearedFor = [](HWND window) -> const test::ClearedAnnotation* {
