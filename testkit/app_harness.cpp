@@ -14,6 +14,16 @@ std::vector<Annotation>& Annotations() {
   return annotations;
 }
 
+std::vector<RowDescriptionAnnotation>& RowDescriptions() {
+  static std::vector<RowDescriptionAnnotation> descriptions;
+  return descriptions;
+}
+
+std::vector<ClearedAnnotation>& ClearedAnnotations() {
+  static std::vector<ClearedAnnotation> cleared;
+  return cleared;
+}
+
 int& Beeps() {
   static int beeps = 0;
   return beeps;
@@ -62,6 +72,15 @@ TForm1* StartMainWindow() {
                                                  std::u16string_view text) {
     Annotations().push_back({window, property, std::u16string(text)});
     return true;
+  };
+  ui::Application->Accessibility().RowDescriptionsOverride =
+      [](HWND window, const ui::TRowDescription& describe) {
+        RowDescriptions().push_back({window, describe});
+        return true;
+      };
+  ui::Application->Accessibility().ClearOverride = [](HWND window,
+                                                      const std::vector<GUID>& properties) {
+    ClearedAnnotations().push_back({window, properties, ::IsWindow(window) != FALSE});
   };
   ui::Application->CreateForm(Form1);
   Form1->Beep = [](UINT type) {

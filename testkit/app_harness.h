@@ -34,6 +34,20 @@ struct Annotation {
   std::u16string text;
 };
 std::vector<Annotation>& Annotations();
+// The rows' descriptions the program gave the service, by the list's window.
+struct RowDescriptionAnnotation {
+  HWND window;
+  ui::TRowDescription describe;
+};
+std::vector<RowDescriptionAnnotation>& RowDescriptions();
+// The annotations taken back, in order: the window, its properties, and whether the window still
+// existed then.
+struct ClearedAnnotation {
+  HWND window;
+  std::vector<GUID> properties;
+  bool windowExisted;
+};
+std::vector<ClearedAnnotation>& ClearedAnnotations();
 // The number of information beeps since the last reset.
 int& Beeps();
 // When the last beep came, in performance-counter ticks (see clock.h).

@@ -54,8 +54,19 @@ struct ControlRow {
 TForm1::TForm1(ui::TApplication* owner)
     : ui::TForm(owner),
       BrowseForFolder([](BROWSEINFOW& info) { return ::SHBrowseForFolderW(&info); }),
-      ChosenFolderPath(&FolderItemPath) {
+      ChosenFolderPath(&FolderItemPath),
+      TaskbarList([]() -> ITaskbarList3* {
+        ITaskbarList3* taskbar = nullptr;
+        return SUCCEEDED(::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
+                                            IID_PPV_ARGS(&taskbar)))
+                   ? taskbar
+                   : nullptr;
+      }),
+      taskbarButtonCreated_(::RegisterWindowMessageW(L"TaskbarButtonCreated")) {
   InitializeComponent();
+  // Run as administrator, the window would not hear it from Explorer, which runs below.
+  if (taskbarButtonCreated_ != 0)
+    ::ChangeWindowMessageFilterEx(Handle(), taskbarButtonCreated_, MSGFLT_ALLOW, nullptr);
   CenterOnScreen(this);
   // Centred by the client size, a large window can reach past the screen's edge or under the
   // taskbar: its whole frame is kept in the work area.
@@ -72,6 +83,7 @@ TForm1::~TForm1() = default;
 
 void TForm1::InitializeComponent() {
   SetCaption(u"Spisator ....");
+  ShutdownBlockReason = u"Spisator pyta, czy zamknąć program.";
   SetDesignClientSize(650, 555);
   Font.Name = u"Tahoma";
   Font.SetHeight(-11);
@@ -205,6 +217,9 @@ void TForm1::InitializeComponent() {
     if (!row.accessibleDescription.empty())
       accessibility.Set(control.Handle(), PROPID_ACC_DESCRIPTION, row.accessibleDescription);
   }
+  // The rows' sizes, which the list's own strings do not hold, asked as a reader reads a row.
+  Owner()->Accessibility().SetRowDescriptions(
+      ListBox1.Handle(), [this](int index) { return ListBox1RowDescription(index); });
   ApplyTabOrder();
 }
 
@@ -230,6 +245,11 @@ void TForm1::ApplyColours() {
 }
 
 void TForm1::Dispatch(ui::TMessage& message) {
+  if (message.Msg == taskbarButtonCreated_ && taskbarButtonCreated_ != 0) {
+    taskbarButtonReady_ = true;
+    if (load_ != nullptr) load_->OnTaskbarButtonCreated();
+    return;
+  }
   switch (message.Msg) {
     case LoadRun::kRowsReady:
       OnLoadRowsReady();
@@ -280,9 +300,9 @@ void TForm1::EnsureSingleInstance(std::u16string mutexName) {
 }
 
 void TForm1::CenterOnScreen(TForm1* form) {
-  const int left = ::GetSystemMetrics(SM_CXSCREEN) / 2 - form->ClientWidth() / 2;
+  const int left = ui::SystemMetric(SM_CXSCREEN, form->Dpi()) / 2 - form->ClientWidth() / 2;
   form->SetLeft(left);
-  const int top = ::GetSystemMetrics(SM_CYSCREEN) / 2 - form->ClientHeight() / 2;
+  const int top = ui::SystemMetric(SM_CYSCREEN, form->Dpi()) / 2 - form->ClientHeight() / 2;
   form->SetTop(top);
 }
 

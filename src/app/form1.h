@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@
 #include "ui/form.h"
 #include "ui/list_box.h"
 #include "ui/strings.h"
+
+// The task bar's object, declared in shobjidl.h, named here only by a stand-in's type.
+struct ITaskbarList3;
 
 // The folder dialog's parameters, declared in shlobj.h; the form names them only in a stand-in's
 // type, so the shell's whole header stays with the code that calls the shell.
@@ -102,6 +106,10 @@ class TForm1 final : public ui::TForm {
 
   // Rows.
   void ListBox1DrawItem(ui::TWinControl* control, int index, const ui::TRect& rect, unsigned state);
+  // What a screen reader hears of row `index` beyond its text: the size label as the badge shows
+  // it, and "wyróżniony" when the row is of the class chosen in ComboBox1; none for a row
+  // without a label.
+  std::optional<std::u16string> ListBox1RowDescription(int index);
 
   // Clipboard export.
   void ListBox1Click(ui::TObject* sender);
@@ -127,6 +135,9 @@ class TForm1 final : public ui::TForm {
   std::function<std::u16string(PCIDLIST_ABSOLUTE)> ChosenFolderPath;
   // Whether a high-contrast theme is on; Wine cannot switch the setting (SPI_SETHIGHCONTRAST).
   std::function<bool()> HighContrast = &ui::SystemHighContrast;
+  // A new reference to the task bar's object for the window's button (CLSID_TaskbarList), or
+  // nullptr; Wine has no task bar that shows a button's progress.
+  std::function<ITaskbarList3*()> TaskbarList;
 
  private:
   class LoadRun;
@@ -143,6 +154,10 @@ class TForm1 final : public ui::TForm {
   std::u16string rowBuffer_;       // reused by the painter for the row text
   std::u16string labelBuffer_;     // and for its size label
   std::unique_ptr<LoadRun> load_;  // the Load that runs, if any
+  // Sent when the window's task-bar button exists, again whenever Explorer starts anew; the
+  // button takes a progress only after it.
+  UINT taskbarButtonCreated_ = 0;
+  bool taskbarButtonReady_ = false;
 };
 
 // The main window, set by the application before the window's constructor runs.

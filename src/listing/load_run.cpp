@@ -152,10 +152,16 @@ bool TForm1::LoadRun::KeepCursor() const {
   return true;
 }
 
+void TForm1::LoadRun::OnTaskbarButtonCreated() {
+  taskbar_.reset();
+  taskbarTried_ = false;
+}
+
 void TForm1::LoadRun::ShowProgress() {
   if (!listing_) return;  // the label stays as it is until a dropped path proves a folder
-  // One try a Load: where the system has no task-bar object, asking again costs every refresh.
-  if (!taskbarTried_) {
+  // One try a Load, once the button exists: where the system has no task-bar object, asking again
+  // costs every refresh.
+  if (!taskbarTried_ && form_.taskbarButtonReady_) {
     taskbarTried_ = true;
     ShowTaskbarProgress();
   }
@@ -163,11 +169,8 @@ void TForm1::LoadRun::ShowProgress() {
 }
 
 void TForm1::LoadRun::ShowTaskbarProgress() {
-  ITaskbarList3* raw = nullptr;
-  if (FAILED(
-          ::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&raw))))
-    return;
-  ui::UniqueCom<ITaskbarList3> taskbar(raw);
+  ui::UniqueCom<ITaskbarList3> taskbar(form_.TaskbarList ? form_.TaskbarList() : nullptr);
+  if (!taskbar) return;
   if (FAILED(taskbar.get()->HrInit()) ||
       FAILED(taskbar.get()->SetProgressState(form_.Handle(), TBPF_INDETERMINATE)))
     return;

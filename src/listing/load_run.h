@@ -63,6 +63,9 @@ class TForm1::LoadRun final {
   bool Listing() const { return listing_; }
   spisator::core::ScanOutcome Outcome() const { return pipeline_->Outcome(); }
   void OnTimer(UINT_PTR id);
+  // The window's task-bar button was made (again, after Explorer restarted): the progress is
+  // shown on it at the next refresh, through a new task-bar object.
+  void OnTaskbarButtonCreated();
   // The pointer moved over the window: the "working in background" cursor while the Load runs.
   // False when the Load shows no cursor of its own.
   bool KeepCursor() const;

@@ -74,9 +74,10 @@ TApplication::TApplication() { Application = this; }
 
 TApplication::~TApplication() {
   hints_.Reset();
-  accessibility_ = AccessibleAnnotation{};  // its service goes before COM
-  // Forms go in reverse order of creation; the main form, made first, goes last.
+  // Forms go in reverse order of creation; the main form, made first, goes last. Their controls
+  // take back their annotations as they go, so the service is released after them, before COM.
   while (!forms_.empty()) forms_.pop_back();
+  accessibility_.Release();
   if (comInitialized_) ::CoUninitialize();
   if (Application == this) Application = nullptr;
 }

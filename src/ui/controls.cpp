@@ -18,6 +18,7 @@ namespace ui {
 
 TWinControl::~TWinControl() {
   if (handle_ != nullptr) {
+    ClearAnnotations();
     Unhook();
     ::DestroyWindow(handle_);
     handle_ = nullptr;
@@ -29,6 +30,13 @@ TWinControl* TWinControl::FromHandle(HWND window) {
                                reinterpret_cast<LONG_PTR>(&TWinControl::ControlProc))
     return nullptr;
   return reinterpret_cast<TWinControl*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+// A screen reader's annotations name the window's handle, which the system may give to another
+// window once this one is gone.
+void TWinControl::ClearAnnotations() {
+  if (parent_ != nullptr && parent_->Owner() != nullptr)
+    parent_->Owner()->Accessibility().Clear(handle_);
 }
 
 // Only our own procedure is taken out. One installed over it later (another subclass) stays in
@@ -124,6 +132,10 @@ LRESULT CALLBACK TWinControl::ControlProc(HWND window, UINT msg, WPARAM wParam, 
           self->OnMouseMove(self, shift, static_cast<short>(LOWORD(lParam)),
                             static_cast<short>(HIWORD(lParam)));
         }
+        break;
+      case WM_DESTROY:
+        // Destroyed with its form, before the object goes.
+        self->ClearAnnotations();
         break;
       case WM_NCDESTROY:
         self->Unhook();

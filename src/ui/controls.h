@@ -57,6 +57,8 @@ class TWinControl : public TObject {
   void CreateHandle(TForm& parent, int id);
   // Moves the window to its design rectangle at the parent's current DPI and sets its font.
   virtual void UpdateBounds(int dpi);
+  // The DPI the control is laid out at: its form's.
+  int Dpi() const;
   // Clicks the control: raises OnClick; a button is clicked as the user would click it.
   virtual void Click();
   // Hands a message straight to the control's own window procedure, as SendMessage to a window
@@ -90,7 +92,6 @@ class TWinControl : public TObject {
   // Raises OnClick, for the control's own notification of a click.
   void DoClick();
   HFONT CurrentFont() const;
-  int Dpi() const;
 
   HWND handle_ = nullptr;
   TForm* parent_ = nullptr;
@@ -98,6 +99,7 @@ class TWinControl : public TObject {
  private:
   static LRESULT CALLBACK ControlProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
   void Unhook();
+  void ClearAnnotations();
   WNDPROC originalProc_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/scope_exit.h"
 #include "ui/application.h"
 #include "ui/text_convert.h"
 
@@ -251,6 +252,22 @@ void TForm::OnEraseBackground(HDC dc) {
   ::FillRect(dc, &r, brush_.get());
 }
 
+bool TForm::QueryEndSession() {
+  const bool blocking =
+      !ShutdownBlockReason.empty() && ShutdownBlock.Create(Handle(), Wide(ShutdownBlockReason));
+  const spisator::core::ScopeExit unblock([&] {
+    if (blocking) ShutdownBlock.Destroy(Handle());
+  });
+  return CloseQuery();
+}
+
+// The common controls take the system's new colours only from the message their top-level
+// window passes on to them.
+void TForm::OnSysColorChange(WPARAM w, LPARAM l) {
+  for (TWinControl* control : controls_)
+    if (control->Handle() != nullptr) ::SendMessageW(control->Handle(), WM_SYSCOLORCHANGE, w, l);
+}
+
 void TForm::OnEndSession(bool ending) {
   if (ending && owner_ != nullptr) owner_->Terminate();
 }
@@ -303,8 +320,11 @@ void TForm::Dispatch(TMessage& message) {
     case WM_QUERYENDSESSION:
       // A critical end (the battery runs out, the system must stop) ends the program whatever it
       // answers, and the box would be hidden by the shutdown screen: nothing is asked.
-      message.Result = (l & ENDSESSION_CRITICAL) != 0 || CloseQuery() ? TRUE : FALSE;
+      message.Result = (l & ENDSESSION_CRITICAL) != 0 || QueryEndSession() ? TRUE : FALSE;
       return;
+    case WM_SYSCOLORCHANGE:
+      OnSysColorChange(w, l);
+      break;
     case WM_ENDSESSION:
       OnEndSession(w != 0);
       return;

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,17 @@ class TForm : public Window {
   void Close();
   // Runs the close query; true when the form may close.
   bool CloseQuery();
+  // Why the end of the session waits while the close query asks (empty: it gives no reason).
+  // Windows shows it on its "apps preventing shutdown" page, which covers a question that holds the
+  // end for more than 5 s.
+  std::u16string ShutdownBlockReason;
+  // The system's ShutdownBlockReasonCreate and ShutdownBlockReasonDestroy; tests put recorders in
+  // their place.
+  struct ShutdownBlockCalls {
+    std::function<BOOL(HWND, LPCWSTR)> Create = &::ShutdownBlockReasonCreate;
+    std::function<BOOL(HWND)> Destroy = &::ShutdownBlockReasonDestroy;
+  };
+  ShutdownBlockCalls ShutdownBlock;
   // Called once right after construction; raises OnCreate.
   void AfterConstruction();
 
@@ -85,7 +97,10 @@ class TForm : public Window {
   void OnMeasureItem(MEASUREITEMSTRUCT& item);
   HBRUSH OnCtlColor(HDC dc, HWND from);  // nullptr: not one of the form's controls
   void OnEraseBackground(HDC dc);
+  // The close query of an end of the session that is not critical, with the reason given.
+  bool QueryEndSession();
   void OnEndSession(bool ending);
+  void OnSysColorChange(WPARAM w, LPARAM l);
   void OnDestroy();
   void OnActivate(WORD state, bool minimized);
   void OnSize(WPARAM kind);

@@ -1,6 +1,7 @@
 #include "ui/hint_controller.h"
 
 #include "ui/controls.h"
+#include "ui/window.h"
 
 namespace ui {
 
@@ -70,8 +71,9 @@ void HintController::ShowHintFor(TWinControl& control, POINT cursor) {
   ::GetMonitorInfoW(::MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST), &monitor);
   const int monitorWidth = monitor.rcMonitor.right - monitor.rcMonitor.left;
   TRect rect = window_->CalcHintRect(monitorWidth, control.Hint, nullptr);
-  // Just below the cursor's hot spot, where the arrow's tail ends.
-  const int below = ::GetSystemMetrics(SM_CYCURSOR) * 3 / 4;
+  // Just below the cursor's hot spot, where the arrow's tail ends: the cursor's size at the DPI
+  // of the control under it, which differs from the system's on a monitor of another DPI.
+  const int below = SystemMetric(SM_CYCURSOR, control.Dpi()) * 3 / 4;
   rect = TRect{rect.Left + cursor.x, rect.Top + cursor.y + below, rect.Right + cursor.x,
                rect.Bottom + cursor.y + below};
   window_->SetColor(::GetSysColor(COLOR_INFOBK));

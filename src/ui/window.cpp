@@ -112,4 +112,12 @@ int WindowDpi(HWND window) {
   return dpi != 0 ? static_cast<int>(dpi) : kDesignDpi;
 }
 
+int SystemMetric(int index, int dpi) {
+  using ForDpi = int(WINAPI*)(int, UINT);
+  // Looked up, not imported, so that the program still starts where user32 lacks it.
+  const auto forDpi = reinterpret_cast<ForDpi>(reinterpret_cast<void (*)()>(
+      ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetSystemMetricsForDpi")));
+  return forDpi != nullptr ? forDpi(index, static_cast<UINT>(dpi)) : ::GetSystemMetrics(index);
+}
+
 }  // namespace ui

@@ -50,5 +50,8 @@ bool SystemHighContrast();
 // The DPI of a window, or of the system before the window exists.
 int WindowDpi(HWND window);
 inline int Scale(int value, int dpi) { return MulDiv(value, dpi, kDesignDpi); }
+// A system metric (SM_...) at `dpi`, as GetSystemMetricsForDpi gives it; the plain
+// GetSystemMetrics, at the system's DPI, where the system has no such call.
+int SystemMetric(int index, int dpi);
 
 }  // namespace ui

@@ -25,6 +25,8 @@ int AtHintDpi(int formPixels, int hintDpi) {
   return Form1 != nullptr ? ::MulDiv(formPixels, hintDpi, Form1->Dpi()) : formPixels;
 }
 
+bool HighContrastHint() { return Form1 != nullptr && Form1->HighContrast(); }
+
 }  // namespace
 
 // One DPI serves the whole hint: its window's, for the font, the text's place and every size.
@@ -35,7 +37,8 @@ void TMyHintWindow::PaintNonClient(HDC dc) {
   RECT r{};
   ::GetWindowRect(Handle(), &r);
   ::OffsetRect(&r, -r.left, -r.top);
-  ::FrameRect(dc, &r, ::GetSysColorBrush(COLOR_WINDOWFRAME));
+  ::FrameRect(dc, &r,
+              ::GetSysColorBrush(HighContrastHint() ? COLOR_WINDOWTEXT : COLOR_WINDOWFRAME));
 }
 
 // Every hint is placed at one provisional size, whatever its text, and takes its own size when it
@@ -52,9 +55,10 @@ void TMyHintWindow::PaintContent(HDC dc) {
   RECT textRect{};
   ::GetClientRect(Handle(), &textRect);
 
-  // Under high contrast the hint takes the system's tooltip colours.
-  const bool highContrast = Form1 != nullptr && Form1->HighContrast();
-  SetColor(highContrast ? ::GetSysColor(COLOR_INFOBK) : kHintBackground);
+  // Under high contrast the hint takes the window pair of the system's colours, one of the pairs
+  // a contrast theme defines (the tooltip colours are not among them).
+  const bool highContrast = HighContrastHint();
+  SetColor(highContrast ? ::GetSysColor(COLOR_WINDOW) : kHintBackground);
   textRect.left += ui::Scale(10, dpi);
   textRect.top = ui::Scale(5, dpi);
   ::SetBkMode(dc, TRANSPARENT);
@@ -62,7 +66,7 @@ void TMyHintWindow::PaintContent(HDC dc) {
     HFONT font = CachedHintFont(dpi);
     ui::SelectedObject select(
         dc, font != nullptr ? static_cast<HGDIOBJ>(font) : ::GetCurrentObject(dc, OBJ_FONT));
-    ::SetTextColor(dc, highContrast ? ::GetSysColor(COLOR_INFOTEXT) : 0);
+    ::SetTextColor(dc, highContrast ? ::GetSysColor(COLOR_WINDOWTEXT) : 0);
     const std::u16string text = Caption();
     // A path is shown as it is: '&' is a character of it.
     ::DrawTextW(dc, ui::Wide(text), static_cast<int>(text.size()), &textRect, DT_NOPREFIX);

@@ -1,5 +1,7 @@
 // One row of the result list: the entry line in bold, its size badge near the right edge, green,
 // or red when its size class is the one chosen in ComboBox1.
+#include <optional>
+
 #include "app/form1.h"
 #include "core/highlight.h"
 
@@ -12,26 +14,27 @@ constexpr ui::TColor kBadge = ui::RgbColor(0, 220, 0);             // 56320
 constexpr ui::TColor kBadgeHighlight = ui::RgbColor(220, 0, 0);    // 220
 
 // The colours of one row. Under high contrast the window colour can be black, so the row takes
-// the system's colours instead of fixed ones: the badges in the text colour, the chosen size
-// class in the highlight colour (it still stands out without red), and on a selected row, whose
-// fill is the highlight colour, every badge in the highlight text colour.
+// the system's colours instead of fixed ones, each foreground on the background of its own pair,
+// as a contrast theme asks: the badges in the row's text colour, and the chosen size class (it
+// still stands out without red) as the highlight pair on a plain row, highlight text on a
+// highlight rectangle, and as the inverse pair on a selected row, whose fill is the highlight.
 struct RowColours {
   ui::TColor text;
   ui::TColor fill;
   ui::TColor badge;
   ui::TColor chosenBadge;
+  std::optional<ui::TColor> chosenBadgeFill;  // none: the row's own fill
 };
 
 RowColours RowColoursFor(bool highContrast, bool selected) {
   if (!highContrast)
     return {selected ? kSelectedText : kEntryText, selected ? kSelectedFill : 0, kBadge,
-            kBadgeHighlight};
-  if (selected) {
-    const ui::TColor text = ::GetSysColor(COLOR_HIGHLIGHTTEXT);
-    return {text, ::GetSysColor(COLOR_HIGHLIGHT), text, text};
-  }
-  return {::GetSysColor(COLOR_WINDOWTEXT), 0, ::GetSysColor(COLOR_WINDOWTEXT),
-          ::GetSysColor(COLOR_HIGHLIGHT)};
+            kBadgeHighlight, std::nullopt};
+  const ui::TColor highlight = ::GetSysColor(COLOR_HIGHLIGHT);
+  const ui::TColor highlightText = ::GetSysColor(COLOR_HIGHLIGHTTEXT);
+  if (selected) return {highlightText, highlight, highlightText, highlight, highlightText};
+  const ui::TColor text = ::GetSysColor(COLOR_WINDOWTEXT);
+  return {text, 0, text, highlightText, highlight};
 }
 
 // The painter never raises: it runs inside the list's painting, for rows it did not add too.
@@ -64,7 +67,20 @@ void TForm1::ListBox1DrawItem(ui::TWinControl*, int index, const ui::TRect& rect
   canvas.Font.SetSize(7);
   canvas.Font.Color = colours.badge;
   const std::u16string_view label = SizeLabelOf(*SizeLabels, index, labelBuffer_);
-  if (spisator::core::MatchesHighlight(label, ComboBox1.ItemIndex()))
+  if (spisator::core::MatchesHighlight(label, ComboBox1.ItemIndex())) {
     canvas.Font.Color = colours.chosenBadge;
+    // TextOut fills the character cells behind the badge with the brush colour.
+    if (colours.chosenBadgeFill) canvas.Brush.Color = *colours.chosenBadgeFill;
+  }
   canvas.TextOut(rect.Right - px(80), rect.Top + px(9), label);
+}
+
+std::optional<std::u16string> TForm1::ListBox1RowDescription(int index) {
+  std::u16string buffer;
+  const std::u16string_view label = SizeLabelOf(*SizeLabels, index, buffer);
+  if (label.empty()) return std::nullopt;
+  std::u16string description(label);
+  if (spisator::core::MatchesHighlight(label, ComboBox1.ItemIndex()))
+    description += u", wyróżniony";
+  return description;
 }

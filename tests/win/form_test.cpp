@@ -2,14 +2,21 @@
 // keyboard, and the close query.
 #include <windows.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 #include <oleacc.h>
 
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/app_fixture.h"
+#include "core/progress_text.h"
 #include "bitmap.h"
 #include "host.h"
 #include "temp_folder.h"
@@ -174,8 +181,9 @@ TEST_F(FormTest, ControlsMatchTheTable) {
 }
 
 TEST_F(FormTest, StartsWithTheTablesStatesAndTexts) {
-  EXPECT_EQ(form_.ListBox1.Items.Count(), 0);
-  EXPECT_EQ(form_.SizeLabels->Count(), 0);
+  // Read as the window was made, before the fixture emptied the list and the label's hint.
+  EXPECT_EQ(test::AtStart().rows, 0);
+  EXPECT_EQ(test::AtStart().sizeLabels, 0);
   EXPECT_NE(form_.ClipboardObj, nullptr);
   EXPECT_EQ(::SendMessageW(form_.ListBox1.Handle(), LB_GETITEMHEIGHT, 0, 0), 30);
   // The check states, the combo's choice and the label's first caption are read from a freshly
@@ -199,8 +207,8 @@ TEST_F(FormTest, StartsWithTheTablesStatesAndTexts) {
   EXPECT_EQ(form_.Memo1.Hint, u"Szukaj tylko z rozszerzeniem ....");
   EXPECT_EQ(form_.Button3.Hint,
             u"Kopiuje listę do schowka jako jedną linię oddzieloną znakami z pola 'Wstaw przed'");
-  EXPECT_TRUE(form_.Label1.ShowHint);
-  EXPECT_EQ(form_.Label1.Hint, u"");
+  EXPECT_TRUE(test::AtStart().labelShowsHint);
+  EXPECT_EQ(test::AtStart().labelHint, u"") << "the label's hint is the listed folder's path";
   for (ui::TWinControl* quiet : std::initializer_list<ui::TWinControl*>{
            &form_.ListBox1, &form_.Button1, &form_.Button2, &form_.CheckBox1, &form_.ComboBox1})
     EXPECT_FALSE(quiet->ShowHint);
@@ -556,6 +564,79 @@ TEST_F(FormTest, ACriticalEndOfTheSessionAsksNothing) {
   EXPECT_EQ(test::MessageBoxes().shown.size(), 1u);
 }
 
+// An end of the session that asks gives Windows its reason while the question is up, and takes it
+// back once answered; a critical end asks nothing and gives no reason. Wine has no shutdown page
+// (its ShutdownBlockReasonCreate fails with ERROR_CALL_NOT_IMPLEMENTED), so the calls are
+// recorded in place of the system's.
+TEST_F(FormTest, TheEndOfTheSessionGivesItsReasonWhileTheCloseQuestionIsUp) {
+  std::vector<std::string> calls;
+  const ui::TForm::ShutdownBlockCalls system = form_.ShutdownBlock;
+  form_.ShutdownBlock.Create = [&](HWND window, LPCWSTR reason) {
+    EXPECT_EQ(window, form_.Handle());
+    EXPECT_EQ(ui::FromWide(reason), u"Spisator pyta, czy zamknąć program.");
+    calls.push_back("create, boxes " + std::to_string(test::MessageBoxes().shown.size()));
+    return TRUE;
+  };
+  form_.ShutdownBlock.Destroy = [&](HWND window) {
+    EXPECT_EQ(window, form_.Handle());
+    calls.push_back("destroy, boxes " + std::to_string(test::MessageBoxes().shown.size()));
+    return TRUE;
+  };
+  const struct {
+    const char* name;
+    LPARAM flags;
+    int answer;
+    LRESULT result;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"log-off, No", ENDSESSION_LOGOFF, IDNO, FALSE, {"create, boxes 0", "destroy, boxes 1"}},
+      {"shut-down, Yes", 0, IDYES, TRUE, {"create, boxes 0", "destroy, boxes 1"}},
+      {"critical", ENDSESSION_CRITICAL, IDNO, TRUE, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls.clear();
+    test::MessageBoxes() = test::MessageBoxLog{};
+    test::MessageBoxes().answer = c.answer;
+    EXPECT_EQ(::SendMessageW(form_.Handle(), WM_QUERYENDSESSION, 0, c.flags), c.result);
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(test::MessageBoxes().shown.size(), c.calls.empty() ? 0u : 1u);
+  }
+  form_.ShutdownBlock = system;
+}
+
+// Windows sends WM_SYSCOLORCHANGE to top-level windows only; the form passes it to each of its
+// controls, once. Wine's controls read the system's colours afresh at every paint, so a control
+// that missed the message would look right here: the messages themselves are what is checked.
+TEST_F(FormTest, AColourChangeReachesEveryControl) {
+  static std::map<HWND, int>* received = nullptr;
+  std::map<HWND, int> seen;
+  received = &seen;
+  HHOOK hook = ::SetWindowsHookExW(
+      WH_CALLWNDPROC,
+      [](int code, WPARAM w, LPARAM l) -> LRESULT {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(l);
+        if (code == HC_ACTION && sent->message == WM_SYSCOLORCHANGE && received != nullptr)
+          ++(*received)[sent->hwnd];
+        return ::CallNextHookEx(nullptr, code, w, l);
+      },
+      nullptr, ::GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  ::SendMessageW(form_.Handle(), WM_SYSCOLORCHANGE, 0, 0);
+  ::UnhookWindowsHookEx(hook);
+  received = nullptr;
+
+  EXPECT_EQ(seen[form_.Handle()], 1);
+  int controls = 0;
+  for (HWND child = ::GetWindow(form_.Handle(), GW_CHILD); child != nullptr;
+       child = ::GetWindow(child, GW_HWNDNEXT)) {
+    SCOPED_TRACE("control id " + std::to_string(::GetDlgCtrlID(child)));
+    EXPECT_EQ(seen[child], 1);
+    ++controls;
+  }
+  EXPECT_EQ(controls, 17);
+}
+
 // Moving to a monitor of another DPI: the system asks for the frame at the new DPI first, and the
 // rectangle it then suggests must already be the final one, so the window stays where it was put
 // (the frame is the design client area of 650 x 555 scaled to the DPI, with the frame's metrics
@@ -605,6 +686,58 @@ TEST_F(FormTest, TheFrameForAnotherDpiIsExactlyTheOneTheWindowTakesThere) {
   ::SendMessageW(form_.Handle(), WM_DPICHANGED, MAKEWPARAM(startDpi, startDpi),
                  reinterpret_cast<LPARAM>(&back));
   EXPECT_EQ(form_.ClientWidth(), ui::Scale(650, startDpi));
+}
+
+// After a move to a monitor of another DPI every control sits at its design place scaled to the
+// new DPI, in fonts made for it, and the list's rows are as tall as the new DPI makes them; back
+// at the first DPI, everything is as it was. Wine keeps every window at the system's DPI, so the
+// move is told to the form by WM_DPICHANGED, as Windows tells it.
+TEST_F(FormTest, AfterADpiChangeTheControlsTheirFontsAndTheRowsTakeTheNewDpi) {
+  const int startDpi = form_.Dpi();
+  RECT start{};
+  ::GetWindowRect(form_.Handle(), &start);
+  const auto moveTo = [&](int dpi) {
+    SIZE frame{0, 0};
+    ::SendMessageW(form_.Handle(), WM_GETDPISCALEDSIZE, static_cast<WPARAM>(dpi),
+                   reinterpret_cast<LPARAM>(&frame));
+    RECT suggested{start.left, start.top, start.left + frame.cx, start.top + frame.cy};
+    ::SendMessageW(form_.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                   reinterpret_cast<LPARAM>(&suggested));
+  };
+  const auto fontHeight = [](HWND window) {
+    LOGFONTW font{};
+    const auto handle = reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0));
+    return handle != nullptr && ::GetObjectW(handle, sizeof(font), &font) != 0 ? font.lfHeight : 0;
+  };
+  ui::TWinControl* const controls[] = {
+      &form_.ListBox1,  &form_.Label1,    &form_.Button1, &form_.CheckBox1, &form_.CheckBox2,
+      &form_.Button2,   &form_.Edit1,     &form_.Edit2,   &form_.CheckBox3, &form_.Bevel1,
+      &form_.CheckBox4, &form_.CheckBox5, &form_.Memo1,   &form_.CheckBox6, &form_.Bevel2,
+      &form_.ComboBox1, &form_.Button3};
+  for (const int dpi : {144, 120, startDpi}) {
+    SCOPED_TRACE(dpi);
+    moveTo(dpi);
+    ASSERT_EQ(form_.Dpi(), dpi);
+    for (std::size_t i = 0; i < std::size(controls); ++i) {
+      ui::TWinControl* control = controls[i];
+      SCOPED_TRACE("control " + std::to_string(i) + " of the table");
+      const RECT r = ClientRectIn(form_.Handle(), control->Handle());
+      EXPECT_EQ(r.left, ui::Scale(control->Left, dpi));
+      EXPECT_EQ(r.top, ui::Scale(control->Top, dpi));
+      if (control != &form_.Label1 && control != &form_.ComboBox1) {
+        EXPECT_EQ(r.right - r.left, ui::Scale(control->Width, dpi));
+        EXPECT_EQ(r.bottom - r.top, ui::Scale(control->Height, dpi));
+      }
+    }
+    EXPECT_EQ(::SendMessageW(form_.ListBox1.Handle(), LB_GETITEMHEIGHT, 0, 0), ui::Scale(30, dpi));
+    EXPECT_EQ(fontHeight(form_.Button1.Handle()), form_.Font.HeightAt(dpi));
+    EXPECT_EQ(fontHeight(form_.Edit1.Handle()), form_.Font.HeightAt(dpi));
+    EXPECT_EQ(fontHeight(form_.Label1.Handle()), form_.Label1.Font.HeightAt(dpi));
+    // The label takes the size of its caption in the font of the new DPI.
+    EXPECT_EQ(ClientRectIn(form_.Handle(), form_.Label1.Handle()).right -
+                  ClientRectIn(form_.Handle(), form_.Label1.Handle()).left,
+              form_.Label1.MeasuredWidth());
+  }
 }
 
 // Run as administrator, the window would not receive a drop from Explorer unless it lets the
@@ -678,6 +811,253 @@ TEST_F(FormTest, TheSystemsAnnotationServiceNamesTheEditOrIsDoneWithout) {
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(name)), u"Wstaw po");
   ::SysFreeString(name);
   raw->Release();
+}
+
+// A reader hears each row's text from the list itself; its size and whether it is of the chosen
+// class come from the description the program gives as the reader asks. Wine's annotation service
+// does not take a server (SetHwndPropServer answers E_NOTIMPL), so the description is read
+// through the recorded callback.
+TEST_F(FormTest, EachRowDescribesItsSizeAndWhetherItIsHighlighted) {
+  const ui::TRowDescription* describe = nullptr;
+  for (const test::RowDescriptionAnnotation& a : test::RowDescriptions())
+    if (a.window == form_.ListBox1.Handle()) describe = &a.describe;
+  ASSERT_NE(describe, nullptr) << "the list's rows are described";
+
+  form_.ListBox1.Items.Add(u"a.txt");
+  form_.SizeLabels->Add(u"1.50 (KB)");
+  form_.ListBox1.Items.Add(u"b");
+  form_.SizeLabels->Add(u"N\\A");
+  // A row another program added has no label.
+  ::SendMessageW(form_.ListBox1.Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"outside"));
+  const struct {
+    int combo;
+    int row;
+    std::optional<std::u16string> description;
+  } cases[] = {
+      {0, 0, u"1.50 (KB)"}, {2, 0, u"1.50 (KB), wyróżniony"},
+      {3, 0, u"1.50 (KB)"}, {5, 1, u"N\\A, wyróżniony"},
+      {2, 1, u"N\\A"},      {2, 2, std::nullopt},
+      {2, 3, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("combo item " + std::to_string(c.combo) + ", row " + std::to_string(c.row));
+    form_.ComboBox1.SetItemIndex(c.combo);
+    EXPECT_EQ((*describe)(c.row), c.description);
+  }
+}
+
+// The system's own service: where it takes the server, a reader gets a row's description from the
+// list's accessible object. Wine's service answers E_NOTIMPL, so there the program only has to go
+// on as before.
+TEST_F(FormTest, TheSystemsAnnotationServiceDescribesARowOrIsDoneWithout) {
+  form_.ListBox1.Items.Add(u"a.txt");
+  form_.SizeLabels->Add(u"3.20 (MB)");
+  form_.ComboBox1.SetItemIndex(3);
+  ui::AccessibleAnnotation service;
+  const bool taken = service.SetRowDescriptions(
+      form_.ListBox1.Handle(), [&](int index) { return form_.ListBox1RowDescription(index); });
+  if (!taken) {
+    EXPECT_TRUE(test::RunningUnderWine()) << "the service refused the rows' server on Windows";
+    return;
+  }
+  constexpr GUID kAccessible = {
+      0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+  IAccessible* raw = nullptr;
+  ASSERT_EQ(::AccessibleObjectFromWindow(form_.ListBox1.Handle(), static_cast<DWORD>(OBJID_CLIENT),
+                                         kAccessible, reinterpret_cast<void**>(&raw)),
+            S_OK);
+  VARIANT row{};
+  row.vt = VT_I4;
+  row.lVal = 1;
+  BSTR description = nullptr;
+  EXPECT_EQ(raw->get_accDescription(row, &description), S_OK);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(description)),
+            u"3.20 (MB), wyróżniony");
+  ::SysFreeString(description);
+  raw->Release();
+}
+
+// An annotation names the window's handle, which the system may give to another window later: it
+// is taken back while the control's window still exists, whether the control goes by itself or
+// its form's window is destroyed first, and what is still annotated when the service is released.
+// Wine's service answers E_NOTIMPL to ClearHwndProps as to every annotation, so what the program
+// takes back is recorded in its place.
+TEST_F(FormTest, AnnotationsAreTakenBackBeforeTheirWindowsGo) {
+  ui::AccessibleAnnotation& accessibility = ui::Application->Accessibility();
+  const auto clearedFor = [](HWND window) -> const test::ClearedAnnotation* {
+    for (const test::ClearedAnnotation& c : test::ClearedAnnotations())
+      if (c.window == window) return &c;
+    return nullptr;
+  };
+  auto form = std::make_unique<ui::TForm>(ui::Application);
+  auto goesAlone = std::make_unique<ui::TEdit>();
+  ui::TEdit goesWithTheForm;
+  form->InsertControl(*goesAlone);
+  form->InsertControl(goesWithTheForm);
+  const HWND alone = goesAlone->Handle();
+  const HWND withForm = goesWithTheForm.Handle();
+  ASSERT_TRUE(accessibility.Set(alone, PROPID_ACC_NAME, u"sam"));
+  ASSERT_TRUE(accessibility.Set(alone, PROPID_ACC_DESCRIPTION, u"opis"));
+  ASSERT_TRUE(accessibility.Set(withForm, PROPID_ACC_NAME, u"z oknem"));
+
+  goesAlone.reset();
+  const test::ClearedAnnotation* cleared = clearedFor(alone);
+  ASSERT_NE(cleared, nullptr) << "the control that went by itself";
+  EXPECT_TRUE(cleared->windowExisted);
+  ASSERT_EQ(cleared->properties.size(), 2u);
+  EXPECT_TRUE(::IsEqualGUID(cleared->properties[0], PROPID_ACC_NAME));
+  EXPECT_TRUE(::IsEqualGUID(cleared->properties[1], PROPID_ACC_DESCRIPTION));
+
+  form.reset();
+  cleared = clearedFor(withForm);
+  ASSERT_NE(cleared, nullptr) << "the control destroyed with its form";
+  EXPECT_TRUE(cleared->windowExisted);
+  EXPECT_FALSE(::IsWindow(withForm));
+
+  // Released with annotations left, the service takes them back first.
+  ui::AccessibleAnnotation service;
+  std::vector<HWND> takenBack;
+  service.Override = [](HWND, const GUID&, std::u16string_view) { return true; };
+  service.ClearOverride = [&](HWND window, const std::vector<GUID>&) {
+    takenBack.push_back(window);
+  };
+  ASSERT_TRUE(service.Set(form_.Edit1.Handle(), PROPID_ACC_NAME, u"Wstaw przed"));
+  service.Release();
+  EXPECT_EQ(takenBack, std::vector<HWND>{form_.Edit1.Handle()});
+}
+
+// The task bar's object as a test sees it: which of the objects made got which progress states,
+// and how many are still held.
+struct TaskbarLog {
+  int made = 0;
+  int alive = 0;
+  std::vector<std::pair<int, TBPFLAG>> states;  // the object (from 1) and the state set on it
+};
+
+// Released through Release, never deleted through the interface, whose destructor is not virtual.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+class RecordedTaskbar final : public ITaskbarList3 {
+ public:
+  explicit RecordedTaskbar(TaskbarLog& log) : log_(log), number_(++log.made) { ++log_.alive; }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) {
+      --log_.alive;
+      delete this;
+    }
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE SetProgressState(HWND, TBPFLAG state) override {
+    log_.states.emplace_back(number_, state);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE HrInit() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE AddTab(HWND) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE DeleteTab(HWND) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE ActivateTab(HWND) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetActiveAlt(HWND) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE MarkFullscreenWindow(HWND, BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetProgressValue(HWND, ULONGLONG, ULONGLONG) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE RegisterTab(HWND, HWND) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE UnregisterTab(HWND) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetTabOrder(HWND, HWND) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetTabActive(HWND, HWND, DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE ThumbBarAddButtons(HWND, UINT, LPTHUMBBUTTON) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE ThumbBarUpdateButtons(HWND, UINT, LPTHUMBBUTTON) override {
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ThumbBarSetImageList(HWND, HIMAGELIST) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetOverlayIcon(HWND, HICON, LPCWSTR) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetThumbnailTooltip(HWND, LPCWSTR) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetThumbnailClip(HWND, RECT*) override { return S_OK; }
+
+ private:
+  ~RecordedTaskbar() = default;
+  TaskbarLog& log_;
+  int number_;
+  ULONG references_ = 1;
+};
+#pragma GCC diagnostic pop
+
+// A folder whose reading waits until the Load is stopped.
+class HeldFolder final : public spisator::core::DirectoryEnumeration {
+ public:
+  spisator::core::FindResult FindFirst(std::u16string_view,
+                                       spisator::core::DirectoryEntry&) override {
+    std::unique_lock lock(mutex_);
+    released_.wait(lock, [this] { return release_; });
+    return spisator::core::kNoMoreEntries;
+  }
+  spisator::core::FindResult FindNext(spisator::core::DirectoryEntry&) override {
+    return spisator::core::kNoMoreEntries;
+  }
+  void FindClose() override {}
+  void CancelWaits() override {
+    const std::lock_guard lock(mutex_);
+    release_ = true;
+    released_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool release_ = false;
+};
+
+class NoSizes final : public spisator::core::FileSizeLookup {
+ public:
+  std::uint64_t QueryFileSize(std::u16string_view) override { return 0; }
+};
+
+// The button takes a progress only once Explorer has said it exists (TaskbarButtonCreated), and
+// again through a new object each time Explorer says so anew (it was restarted). Wine's desktop
+// has no task bar that sends the message or shows a progress, so the message is posted and the
+// task bar's object is recorded.
+TEST_F(FormTest, TheTaskBarShowsTheProgressOnceItsButtonExistsAndAgainAfterExplorerRestarts) {
+  TaskbarLog log;
+  const std::function<ITaskbarList3*()> system = form_.TaskbarList;
+  form_.TaskbarList = [&log]() -> ITaskbarList3* { return new RecordedTaskbar(log); };
+  const UINT buttonCreated = ::RegisterWindowMessageW(L"TaskbarButtonCreated");
+  ASSERT_NE(buttonCreated, 0u);
+
+  const std::u16string path = u"C:\\wstrzymany";
+  auto folder = std::make_shared<HeldFolder>();
+  form_.ListFolder(path, folder, std::make_shared<NoSizes>());
+  ASSERT_TRUE(form_.Loading());
+  const std::u16string progress = spisator::core::LoadProgressText(path, 0);
+  ASSERT_TRUE(test::PumpUntil([&] { return form_.Label1.Caption() == progress; }, 20000))
+      << "the progress shows";
+  EXPECT_EQ(log.made, 0) << "no task-bar object before the button exists";
+
+  const struct {
+    const char* name;
+    int object;
+  } buttons[] = {{"the button made", 1}, {"Explorer restarted", 2}};
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.name);
+    ::PostMessageW(form_.Handle(), buttonCreated, 0, 0);
+    ASSERT_TRUE(test::PumpUntil(
+        [&] {
+          return !log.states.empty() &&
+                 log.states.back() == std::make_pair(b.object, TBPF_INDETERMINATE);
+        },
+        20000))
+        << "the progress on the button";
+    EXPECT_EQ(log.made, b.object);
+    EXPECT_EQ(log.alive, 1) << "the object of the old button is let go";
+  }
+
+  form_.StopLoad();
+  ASSERT_TRUE(test::WaitForLoad(form_));
+  EXPECT_EQ(log.states.back(), std::make_pair(2, TBPF_NOPROGRESS)) << "the progress ends";
+  EXPECT_EQ(log.alive, 0);
+  form_.TaskbarList = system;
 }
 
 TEST_F(FormTest, AnErrorInAHandlerIsShownAndTheProgramGoesOn) {

@@ -291,6 +291,79 @@ TEST_F(HintTest, TheOnePixelFrameIsPaintedInTheSystemsFrameColour) {
   EXPECT_EQ(shot->Count(RGB(10, 130, 70), RECT{1, 1, w - 1, h - 1}), 0) << "the frame only";
 }
 
+// A contrast theme the user edited: the tooltip colours left light while the window pair is dark.
+// Under high contrast the hint takes the window pair, its frame in the window's text colour, and
+// none of the tooltip colours; without it the hint keeps its own colours and the frame colour.
+// Wine cannot switch high contrast on: the program's view of the setting is set instead.
+TEST_F(HintTest, UnderHighContrastTheHintTakesTheWindowPairAndAFrameInItsText) {
+  constexpr COLORREF kInfo = RGB(255, 255, 240);
+  constexpr COLORREF kInfoText = RGB(230, 230, 200);
+  constexpr COLORREF kWindow = RGB(0, 0, 40);
+  constexpr COLORREF kWindowText = RGB(255, 255, 0);
+  constexpr COLORREF kFrame = RGB(10, 130, 70);
+  const SystemColours colours(
+      {COLOR_INFOBK, COLOR_INFOTEXT, COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_WINDOWFRAME},
+      {kInfo, kInfoText, kWindow, kWindowText, kFrame});
+  const std::function<bool()> system = form_.HighContrast;
+  const struct {
+    const char* name;
+    bool on;
+    COLORREF background, text, frame;
+  } cases[] = {
+      {"high contrast", true, kWindow, kWindowText, kWindowText},
+      {"no high contrast", false, kHintBackground, RGB(0, 0, 0), kFrame},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    form_.HighContrast = [on = c.on] { return on; };
+    HWND hint = Show(form_.Edit1);
+    ASSERT_NE(hint, nullptr);
+    const auto shot = CaptureWindow(hint);
+    const int w = shot->Width();
+    const int h = shot->Height();
+    const RECT inside{1, 1, w - 1, h - 1};
+    EXPECT_EQ(shot->At(3, h - 3), c.background);
+    EXPECT_GT(shot->Count(c.text, inside), 20) << "the text";
+    EXPECT_EQ(shot->Count(c.frame, RECT{0, 0, w, 1}), w) << "the frame's top";
+    EXPECT_EQ(shot->Count(c.frame, RECT{0, 0, 1, h}), h) << "the frame's left";
+    EXPECT_EQ(shot->Count(kInfo, RECT{0, 0, w, h}), 0) << "no tooltip colour";
+    EXPECT_EQ(shot->Count(kInfoText, RECT{0, 0, w, h}), 0) << "no tooltip colour";
+    ui::Application->Hints().Hide();
+  }
+  form_.HighContrast = system;
+}
+
+// On a monitor of another DPI the hint sits below the pointer by the cursor's size at that DPI.
+// Wine runs every window at the system's DPI, so the form is told of another one by the message
+// Windows sends when it moves to such a monitor, and the hint follows the form's DPI.
+TEST_F(HintTest, TheHintSitsBelowThePointerByTheCursorsSizeAtTheWindowsDpi) {
+  const int startDpi = form_.Dpi();
+  RECT start{};
+  ::GetWindowRect(form_.Handle(), &start);
+  const auto moveTo = [&](int dpi) {
+    SIZE frame{0, 0};
+    ::SendMessageW(form_.Handle(), WM_GETDPISCALEDSIZE, static_cast<WPARAM>(dpi),
+                   reinterpret_cast<LPARAM>(&frame));
+    RECT suggested{start.left, start.top, start.left + frame.cx, start.top + frame.cy};
+    ::SendMessageW(form_.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                   reinterpret_cast<LPARAM>(&suggested));
+  };
+  for (const int dpi : {144, startDpi}) {
+    SCOPED_TRACE(dpi);
+    moveTo(dpi);
+    ASSERT_EQ(form_.Edit1.Dpi(), dpi);
+    HWND hint = Show(form_.Edit1);
+    ASSERT_NE(hint, nullptr);
+    RECT r{};
+    ::GetWindowRect(hint, &r);
+    EXPECT_EQ(r.left, 200);
+    EXPECT_EQ(r.top - 200, ::GetSystemMetricsForDpi(SM_CYCURSOR, static_cast<UINT>(dpi)) * 3 / 4);
+    ui::Application->Hints().Hide();
+  }
+  EXPECT_NE(::GetSystemMetricsForDpi(SM_CYCURSOR, 144), ::GetSystemMetricsForDpi(SM_CYCURSOR, 96))
+      << "the cursor's size differs between the two";
+}
+
 TEST_F(HintTest, LongTextIsClippedAndLineBreaksStartNewLines) {
   form_.Edit1.Hint = u"MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM";
   TForm1::SetHintSize(120, 30);
@@ -356,6 +429,8 @@ TEST_F(HintTest, ThousandHintsLeakNoGdiObjects) {
   EXPECT_EQ(test::GdiObjects(), before);
 }
 
+// The label's hint as the fixture leaves it, with no folder listed; the program's own start is
+// read from a fresh process (ProcessTest.AtAFreshStartTheListIsEmptyAndTheLabelShowsNoHint).
 TEST_F(HintTest, NoHintForTheLabelBeforeAListingAndANewClassTakesEffect) {
   MoveOver(form_.Label1);
   EXPECT_EQ(Show(form_.Label1), nullptr) << "Label1 has no hint text yet";

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -290,17 +291,18 @@ TEST_F(PaintTest, HighContrastPaintsTheEntryInTheSystemsColours) {
     COLORREF text;
     COLORREF notText;      // a colour the entry text must not have
     COLORREF chosenBadge;  // the badge of the size class chosen in the combo box
+    COLORREF chosenFill;   // behind it
   };
   const Case cases[] = {
-      // Without red: the chosen class in the highlight colour, on a selected row (whose fill is the
-      // highlight colour) in the highlight text colour.
-      {"high contrast", true, 0, kWindow, kWindowText, kSelectedText, kHighlight},
+      // Without red: the chosen class as the highlight pair (highlight text on a highlight
+      // rectangle), on a selected row (whose fill is the highlight colour) as the inverse pair.
+      {"high contrast", true, 0, kWindow, kWindowText, kSelectedText, kHighlightText, kHighlight},
       {"high contrast, selected", true, ui::odSelected, kHighlight, kHighlightText, kSelectedText,
-       kHighlightText},
+       kHighlight, kHighlightText},
       // Black on black, as the colours say, when high contrast is off.
-      {"no high contrast", false, 0, kWindow, kBlack, kWindowText, kRed},
+      {"no high contrast", false, 0, kWindow, kBlack, kWindowText, kRed, kWindow},
       {"no high contrast, selected", false, ui::odSelected, kSelectedFill, kSelectedText,
-       kHighlightText, kRed},
+       kHighlightText, kRed, kSelectedFill},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -315,7 +317,8 @@ TEST_F(PaintTest, HighContrastPaintsTheEntryInTheSystemsColours) {
       EXPECT_GE(bitmap_.Bounds(c.text, Text()).left, 10) << "the entry text, not the fill";
     }
     EXPECT_EQ(bitmap_.Count(c.notText, Text()), 0);
-    EXPECT_GT(bitmap_.Count(c.chosenBadge, Badge()), 5) << "the chosen class stands out";
+    const RECT behind = bitmap_.Bounds(c.chosenFill, Badge());
+    EXPECT_GT(bitmap_.Count(c.chosenBadge, behind), 5) << "the chosen class stands out";
     if (c.highContrast) {
       EXPECT_EQ(bitmap_.Count(kRed, Badge()), 0) << "no fixed colour";
     }
@@ -331,8 +334,9 @@ TEST_F(PaintTest, HighContrastColoursTheWholeWindowAndASwitchRepaintsIt) {
   constexpr COLORREF kFaceText = RGB(250, 250, 0);
   constexpr COLORREF kInfo = RGB(30, 0, 30);
   constexpr COLORREF kInfoText = RGB(0, 255, 128);
-  SystemColours dark({COLOR_BTNFACE, COLOR_BTNTEXT, COLOR_INFOBK, COLOR_INFOTEXT},
-                     {kFace, kFaceText, kInfo, kInfoText});
+  constexpr COLORREF kWindow = RGB(0, 20, 20);
+  SystemColours dark({COLOR_BTNFACE, COLOR_BTNTEXT, COLOR_INFOBK, COLOR_INFOTEXT, COLOR_WINDOW},
+                     {kFace, kFaceText, kInfo, kInfoText, kWindow});
   ASSERT_TRUE(dark.Ok());
   form_.Label1.SetCaption(u"WWWWWWWW");
   ::SetForegroundWindow(form_.Handle());
@@ -374,7 +378,9 @@ TEST_F(PaintTest, HighContrastColoursTheWholeWindowAndASwitchRepaintsIt) {
     bool on;
     COLORREF form, label, caption, hint;
   } cases[] = {
-      {"on", true, kFace, kFaceText, kFaceText, kInfo},
+      // The hint in the window pair, as HintTest.UnderHighContrastTheHintTakesTheWindowPair...
+      // shows: the tooltip colours are not a pair of a contrast theme.
+      {"on", true, kFace, kFaceText, kFaceText, kWindow},
       {"off again", false, RGB(195, 215, 235), RGB(200, 0, 0), kBlack, RGB(255, 255, 225)},
   };
   for (const auto& c : cases) {
@@ -397,6 +403,113 @@ TEST_F(PaintTest, HighContrastColoursTheWholeWindowAndASwitchRepaintsIt) {
     EXPECT_EQ(hintBackground(), c.hint) << "the hint";
   }
   settingChanged();
+}
+
+// Every size class under high contrast, each combo choice, on a plain and on a selected row: a
+// badge of a class not chosen is in the row's own text colour, never in a fixed one, and the
+// chosen class stands out. Wine cannot switch high contrast on: the program's view of it is set.
+TEST_F(PaintTest, HighContrastPaintsTheBadgeOfEverySizeClassInTheSystemsColours) {
+  constexpr COLORREF kWindow = RGB(0, 0, 0);
+  constexpr COLORREF kWindowText = RGB(255, 255, 255);
+  constexpr COLORREF kHighlight = RGB(26, 235, 255);
+  constexpr COLORREF kHighlightText = RGB(60, 0, 90);
+  SystemColours dark({COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT},
+                     {kWindow, kWindowText, kHighlight, kHighlightText});
+  ASSERT_TRUE(dark.Ok());
+  HighContrastSetting contrast(form_, true);
+
+  const std::u16string labels[] = {u"512 (B)", u"1.50 (KB)", u"3.20 (MB)", u"1.00 (GB)", u"N\\A"};
+  for (const auto& label : labels) AddRow(u"MMMM", label);
+  // Text on a rectangle of its own colour pair: the rectangle has rows of its colour across its
+  // whole width (above and below the glyphs); glyphs alone have gaps between the characters.
+  const auto solidRow = [&](COLORREF colour) {
+    const RECT bounds = bitmap_.Bounds(colour, Badge());
+    for (int y = bounds.top; y < bounds.bottom; ++y)
+      if (bitmap_.Count(colour, RECT{bounds.left, y, bounds.right, y + 1}) ==
+          bounds.right - bounds.left)
+        return bounds.right - bounds.left > 5;
+    return false;
+  };
+  const struct {
+    const char* name;
+    unsigned state;
+    COLORREF badge;        // a class not chosen: the row's text colour on the row's fill
+    COLORREF chosenBadge;  // the chosen class: a pair of the theme, text on a rectangle
+    COLORREF chosenFill;
+  } rows[] = {
+      {"plain row", 0, kWindowText, kHighlightText, kHighlight},
+      {"selected row", ui::odSelected, kHighlightText, kHighlight, kHighlightText},
+  };
+  for (const auto& r : rows) {
+    for (int item = 0; item < 6; ++item) {
+      form_.ComboBox1.SetItemIndex(item);
+      for (int row = 0; row < 5; ++row) {
+        SCOPED_TRACE(std::string(r.name) + ", combo item " + std::to_string(item) + ", row " +
+                     std::to_string(row));
+        bitmap_.Fill(RGB(1, 2, 3));
+        Paint(row, r.state);
+        if (item == row + 1) {
+          const RECT cells = bitmap_.Bounds(r.chosenFill, Badge());
+          EXPECT_TRUE(solidRow(r.chosenFill)) << "the rectangle";
+          EXPECT_GT(bitmap_.Count(r.chosenBadge, cells), 5) << "the text on it";
+        } else {
+          EXPECT_GT(bitmap_.Count(r.badge, Badge()), 5);
+          EXPECT_FALSE(solidRow(r.badge)) << "no rectangle";
+          if (r.chosenFill != r.badge) {
+            EXPECT_EQ(bitmap_.Count(r.chosenFill, Badge()), 0) << "only the chosen class";
+          }
+        }
+        EXPECT_EQ(bitmap_.Count(kGreen, Badge()), 0) << "no fixed colour";
+        EXPECT_EQ(bitmap_.Count(kRed, Badge()), 0) << "no fixed colour";
+      }
+    }
+  }
+}
+
+// One contrast theme to another while high contrast stays on: the system sends only
+// WM_SYSCOLORCHANGE, and the window is painted in the new theme's colours. Wine cannot switch
+// high contrast on, so the program's view of it is set; the colours are the system's own.
+TEST_F(PaintTest, AColourChangeUnderHighContrastRepaintsInTheNewColours) {
+  std::optional<HighContrastSetting> contrast;
+  contrast.emplace(form_, true);
+  form_.Label1.SetCaption(u"WWWWWWWW");
+  ::SetForegroundWindow(form_.Handle());
+  const auto shownLabel = [&] {
+    test::Pump();
+    ::UpdateWindow(form_.Handle());
+    RECT r{};
+    ::GetWindowRect(form_.Label1.Handle(), &r);
+    auto shot = std::make_unique<test::Bitmap>(r.right - r.left, r.bottom - r.top);
+    const ui::WindowDc screenOwner(nullptr);
+    ::BitBlt(shot->Dc(), 0, 0, r.right - r.left, r.bottom - r.top, screenOwner.get(), r.left, r.top,
+             SRCCOPY);
+    return shot;
+  };
+  const struct {
+    const char* name;
+    COLORREF face, faceText;
+  } themes[] = {
+      {"first theme", RGB(10, 10, 40), RGB(250, 250, 0)},
+      {"second theme", RGB(40, 0, 10), RGB(0, 250, 250)},
+  };
+  std::optional<SystemColours> theme;
+  ::SendMessageW(form_.Handle(), WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0);
+  for (const auto& t : themes) {
+    SCOPED_TRACE(t.name);
+    theme.reset();
+    theme.emplace(std::vector<int>{COLOR_BTNFACE, COLOR_BTNTEXT},
+                  std::vector<COLORREF>{t.face, t.faceText});
+    ASSERT_TRUE(theme->Ok());
+    ::SendMessageW(form_.Handle(), WM_SYSCOLORCHANGE, 0, 0);
+    const auto label = shownLabel();
+    const RECT all{0, 0, label->Width(), label->Height()};
+    EXPECT_GT(label->Count(t.faceText, all), 20) << "the label's caption in the new text colour";
+    EXPECT_GT(label->Count(t.face, all), 20) << "on the new face colour";
+    EXPECT_EQ(form_.Color(), t.face) << "the form's colour";
+  }
+  theme.reset();
+  contrast.reset();
+  ::SendMessageW(form_.Handle(), WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0);
 }
 
 TEST_F(PaintTest, ARowAddedFromOutsideIsPaintedWithoutABadgeAndRaisesNothing) {

@@ -3,11 +3,15 @@
 // the work area at 100, 175 and 200 %.
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "clock.h"
+#include "input.h"
 #include "log_pixels.h"
 #include "program.h"
 
@@ -128,6 +132,48 @@ TEST(ProcessTest, At150PercentEverythingScales) {
   HWND list = ::FindWindowExW(window, nullptr, L"ListBox", nullptr);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(::SendMessageW(list, LB_GETITEMHEIGHT, 0, 0), ::MulDiv(30, 144, 96));
+}
+
+// The program as it starts, before anything has written its controls: the list is empty and
+// the label has no hint until a folder is listed. The pointer resting on the label shows no hint
+// for several times as long as the prefix box's own hint took to come, and the box's hint shows
+// that hints come here at all.
+TEST(ProcessTest, AtAFreshStartTheListIsEmptyAndTheLabelShowsNoHint) {
+  Program program;
+  ASSERT_TRUE(program.Started());
+  HWND window = program.MainWindow();
+  ASSERT_NE(window, nullptr);
+  HWND list = ::FindWindowExW(window, nullptr, L"ListBox", nullptr);
+  HWND label = ::FindWindowExW(window, nullptr, L"Static", L"Katalog");
+  HWND prefix = ::FindWindowExW(window, nullptr, L"Edit", nullptr);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(label, nullptr);
+  ASSERT_NE(prefix, nullptr);
+  EXPECT_EQ(::SendMessageW(list, LB_GETCOUNT, 0, 0), 0);
+
+  ::SetForegroundWindow(window);
+  const auto shownHint = [&]() -> HWND {
+    const std::vector<HWND> hints = test::TopWindowsOf(program.Id(), L"SpisatorHint");
+    return hints.empty() ? nullptr : hints.front();
+  };
+  const long long before = test::Ticks();
+  test::MoveTo(test::CentreOf(prefix));
+  HWND hint = test::WaitFor(shownHint);
+  ASSERT_NE(hint, nullptr) << "the prefix box showed no hint: hints cannot be seen here";
+  EXPECT_EQ(test::TextOf(hint), L"Wstaw przed");
+  const double took = test::TicksToMs(test::Ticks() - before);
+
+  test::MoveTo(test::CentreOf(label));
+  ASSERT_TRUE(test::WaitFor([&] { return shownHint() == nullptr; })) << "leaving hid the hint";
+  const long long resting = test::Ticks();
+  const double rest = std::max(4 * took, 2000.0);
+  while (test::TicksToMs(test::Ticks() - resting) < rest) {
+    if (HWND shown = shownHint()) {
+      ADD_FAILURE() << "a hint over the label at start: " << test::Narrow(test::TextOf(shown));
+      break;
+    }
+    ::Sleep(50);
+  }
 }
 
 constexpr char kStartAndDie[] = "--start-the-program-and-die";

@@ -28,9 +28,29 @@ void SelectRow(TForm1& form, int index) {
                  reinterpret_cast<LPARAM>(list));
 }
 
+namespace {
+
+StartState& StartStateStore() {
+  static StartState state;
+  return state;
+}
+
+}  // namespace
+
 TForm1& Form() {
-  if (Form1 == nullptr) StartMainWindow();
+  if (Form1 == nullptr && StartMainWindow() != nullptr) {
+    StartState& state = StartStateStore();
+    state.rows = Form1->ListBox1.Items.Count();
+    state.sizeLabels = Form1->SizeLabels->Count();
+    state.labelHint = Form1->Label1.Hint;
+    state.labelShowsHint = Form1->Label1.ShowHint;
+  }
   return *Form1;
+}
+
+const StartState& AtStart() {
+  Form();
+  return StartStateStore();
 }
 
 }  // namespace test
