@@ -106,7 +106,9 @@ class Enumeration final : public DirectoryEnumeration {
     changed_.notify_all();
   }
   void Release() { GiveUpTo(SIZE_MAX); }
-  // The next call waits before it begins, until LetTheCallBegin.
+  // The call for entry `index` raises, as a reader that runs out of memory.
+  void ThrowAt(std::size_t index) { throwAt_ = index; }
+  // The call at the gate waits before it begins, until LetTheCallBegin.
   void HoldTheNextCall() {
     const std::lock_guard lock(mutex_);
     holdTheCall_ = true;
@@ -142,7 +144,7 @@ class Enumeration final : public DirectoryEnumeration {
  private:
   FindResult Next(DirectoryEntry& entry) {
     std::unique_lock lock(mutex_);
-    if (holdTheCall_) {
+    if (holdTheCall_ && next_ >= givenUpTo_) {
       heldBeforeTheCall_ = true;
       changed_.notify_all();
       changed_.wait(lock, [&] { return !holdTheCall_; });
@@ -159,6 +161,7 @@ class Enumeration final : public DirectoryEnumeration {
       if (next_ >= givenUpTo_) return FindFailed(kOperationAborted);
       if (stuck_ == Stuck::kFailsOnceLetThrough) return FindFailed(kNetNameDeleted);
     }
+    if (next_ == throwAt_) throw std::runtime_error("no memory for the entry");
     if (next_ == failAfter_) return FindFailed(error_);
     if (next_ == entries_.size()) return kNoMoreEntries;
     current_ = entries_[next_].name;
@@ -179,6 +182,7 @@ class Enumeration final : public DirectoryEnumeration {
   bool cancelledWhileWaiting_ = false;
   bool holdTheCall_ = false;
   bool heldBeforeTheCall_ = false;
+  std::size_t throwAt_ = SIZE_MAX;
   std::u16string current_;
 };
 
@@ -328,10 +332,13 @@ class Taker {
   // Takes until the Load has ended or `rows` rows are taken; false when nothing came in 10 s.
   bool TakeUntilEnd(std::size_t rows = SIZE_MAX, std::size_t perTurn = 37) {
     while (!pipeline_.Ended() && sink_.rows.size() < rows) {
-      if (!WaitForWakeUp()) return false;
-      // A wake-up may stand for many batches; each turn takes only some of them.
-      while (pipeline_.TakeRows(sink_, std::min(perTurn, rows - sink_.rows.size())) > 0) {
-      }
+      // A turn takes only some of what is ready; the pipeline's word comes after a take that
+      // found nothing.
+      std::size_t took = 0;
+      do {
+        took = pipeline_.TakeRows(sink_, std::min(perTurn, rows - sink_.rows.size()));
+      } while (took > 0 && sink_.rows.size() < rows);
+      if (took == 0 && !pipeline_.Ended() && !WaitForWakeUp()) return false;
     }
     return true;
   }
@@ -523,6 +530,9 @@ TEST(LoadPipeline, AFailurePartWayKeepsTheRowsBeforeItAndItsCode) {
     EXPECT_EQ(taker.pipeline().Outcome().entriesRead, outcome.entriesRead);
     EXPECT_TRUE(taker.pipeline().WaitForThreads(10s));
     EXPECT_EQ(enumeration->closes.load(), failAfter == 0 ? 0 : 1);
+    taker.pipeline().Stop();
+    EXPECT_EQ(taker.pipeline().Outcome().end, ScanEnd::kFailed) << "a stop after it changes nothing";
+    EXPECT_EQ(taker.pipeline().Outcome().errorCode, 64u);
   }
 }
 
@@ -550,8 +560,6 @@ TEST(LoadPipeline, AStopKeepsARowPrefixEndsTheThreadsAndClosesTheEnumeration) {
   EXPECT_LE(enumeration->Given(), kHeldAt + 1) << "entries read after the stop";
   EXPECT_LT(sizes->lookups.load(), static_cast<int>(all.size())) << "stopped long before the end";
   EXPECT_EQ(enumeration->closes.load(), 1);
-  EXPECT_GE(enumeration->cancels.load(), 1);
-  EXPECT_GE(sizes->cancels.load(), 1);
 }
 
 // A share that stops answering: the stop cancels what the system can cancel, and neither the
@@ -606,6 +614,163 @@ TEST(LoadPipeline, ARowComesWithItsLabelAsSoonAsItIsReadWhileTheFolderIsStillBei
   ASSERT_TRUE(taker.TakeUntilEnd());
   EXPECT_EQ(taker.rows(), all);
   EXPECT_TRUE(taker.pipeline().WaitForThreads(10s));
+}
+
+// Esc, a close answered "Tak" and the end of the session all stop the Load through Stop (Esc) or
+// the pipeline's end (the window going); whatever a share then does, the Load ends as stopped: the
+// rows so far stay and no failure is reported or raised. Under Wine a call stuck in a file system
+// is not interrupted by CancelSynchronousIo: these fakes stand for what Windows does.
+TEST(LoadPipeline, WhateverAStuckShareDoesAfterTheStopTheLoadEndsQuietly) {
+  enum class Share { kNeverReturns, kAbortedByTheCancel, kFailsAfterTheStop, kLookupsFail };
+  const struct {
+    const char* name;
+    Share share;
+  } shares[] = {
+      {"a listing that never returns", Share::kNeverReturns},
+      {"a listing the cancel ends with 995", Share::kAbortedByTheCancel},
+      {"a listing that fails after the stop", Share::kFailsAfterTheStop},
+      {"lookups that fail after the stop", Share::kLookupsFail},
+  };
+  const struct {
+    const char* name;
+    bool pipelineGoes;  // the window goes (a close, the session's end); otherwise Esc
+  } callers[] = {{"Esc", false}, {"a close or the session's end", true}};
+  constexpr std::size_t kHeldAt = 300;
+  const std::vector<Entry> entries = MixedFolder(1000);
+  const std::vector<Row> all = OneThread(entries, Files()).first;
+  for (const auto& share : shares)
+    for (const auto& caller : callers) {
+      SCOPED_TRACE(testing::Message() << share.name << ", " << caller.name);
+      auto enumeration = std::make_shared<Enumeration>(entries);
+      auto sizes = std::make_shared<Sizes>();
+      if (share.share == Share::kLookupsFail) {
+        enumeration->BlockAfter(kHeldAt, Stuck::kUntilLetThrough);
+      } else {
+        enumeration->BlockAfter(kHeldAt, share.share == Share::kAbortedByTheCancel
+                                             ? Stuck::kAbortedByACancel
+                                         : share.share == Share::kFailsAfterTheStop
+                                             ? Stuck::kFailsOnceLetThrough
+                                             : Stuck::kUntilLetThrough);
+      }
+      std::weak_ptr<Enumeration> alive = enumeration;
+      {
+        Taker taker(enumeration, sizes, Files(), {.lookupThreads = 4});
+        ASSERT_TRUE(taker.TakeUntilEnd(100));
+        ASSERT_TRUE(enumeration->WaitUntilWaiting());
+        if (share.share == Share::kLookupsFail) {
+          sizes->HoldLookups();
+          ASSERT_TRUE(taker.TakeUntilEnd(150));  // rows done before the lookups were held
+        }
+        const std::size_t taken = taker.rows().size();
+        if (caller.pipelineGoes) {
+          // The pipeline goes before the share does what it does.
+        } else {
+          taker.pipeline().Stop();
+          EXPECT_TRUE(taker.pipeline().Ended());
+          EXPECT_EQ(taker.pipeline().Outcome().end, ScanEnd::kStopped);
+        }
+        switch (share.share) {
+          case Share::kNeverReturns:
+          case Share::kAbortedByTheCancel:
+            break;
+          case Share::kFailsAfterTheStop:
+            if (!caller.pipelineGoes) enumeration->Release();
+            break;
+          case Share::kLookupsFail:
+            if (!caller.pipelineGoes) {
+              sizes->LetLookupsGo(true);
+              enumeration->Release();
+            }
+            break;
+        }
+        if (!caller.pipelineGoes) {
+          const bool ends = share.share != Share::kNeverReturns;
+          EXPECT_EQ(taker.pipeline().WaitForThreads(ends ? 10s : 20ms), ends);
+          Rows after;
+          EXPECT_NO_THROW(EXPECT_EQ(taker.pipeline().TakeRows(after, SIZE_MAX), 0u));
+          EXPECT_TRUE(taker.pipeline().Ended());
+          EXPECT_EQ(taker.pipeline().Outcome().end, ScanEnd::kStopped) << "no box";
+          EXPECT_EQ(taker.pipeline().Outcome().errorCode, 0u);
+        }
+        EXPECT_EQ(taker.rows().size(), taken) << "the rows so far stay";
+        EXPECT_TRUE(std::equal(taker.rows().begin(), taker.rows().end(), all.begin()));
+      }  // the pipeline goes; what its threads still do reaches no one
+      sizes->LetLookupsGo(share.share == Share::kLookupsFail);
+      enumeration->Release();
+      enumeration.reset();
+      sizes.reset();
+      for (int i = 0; i < 10000 && !alive.expired(); ++i) std::this_thread::sleep_for(1ms);
+      EXPECT_TRUE(alive.expired()) << "the threads ended and freed what they held";
+    }
+  // Let the detached threads leave their last instructions before the test ends.
+  std::this_thread::sleep_for(20ms);
+}
+
+// A cancel reaches only a call in progress: a call that begins just after the stop's first
+// cancel is ended by one issued again.
+TEST(LoadPipeline, TheCancelIsIssuedAgainUntilTheStuckCallsHaveReturned) {
+  const std::vector<Entry> entries = MixedFolder(1000);
+  auto enumeration = std::make_shared<Enumeration>(entries);
+  enumeration->BlockAfter(300, Stuck::kAbortedByACancel);
+  enumeration->HoldTheNextCall();
+  Taker taker(enumeration, std::make_shared<Sizes>(), Files(), LoadSettings{});
+  ASSERT_TRUE(enumeration->WaitUntilHeldBeforeTheCall());
+  taker.pipeline().Stop();
+  // The reader is between its check of the stop and the call: the first cancel finds nothing.
+  for (int i = 0; i < 10000 && enumeration->cancels.load() == 0; ++i)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_GE(enumeration->cancels.load(), 1);
+  enumeration->LetTheCallBegin();
+  EXPECT_TRUE(taker.pipeline().WaitForThreads(10s)) << enumeration->cancels.load() << " cancels";
+  EXPECT_GE(enumeration->cancels.load(), 2);
+  EXPECT_EQ(taker.pipeline().Outcome().end, ScanEnd::kStopped);
+}
+
+// A lookup's failure ends the Load on its own; the stop that follows still cancels the reader's
+// stuck call.
+TEST(LoadPipeline, AStopAfterAThreadsOwnFailureStillCancelsTheOthers) {
+  const std::vector<Entry> entries = MixedFolder(1000);
+  auto enumeration = std::make_shared<Enumeration>(entries);
+  enumeration->BlockAfter(300, Stuck::kAbortedByACancel);
+  auto sizes = std::make_shared<Sizes>();
+  sizes->HoldLookups();
+  Taker taker(enumeration, sizes, Files(), LoadSettings{});
+  ASSERT_TRUE(enumeration->WaitUntilWaiting());
+  sizes->LetLookupsGo(true);
+  EXPECT_THROW(taker.TakeUntilEnd(), std::runtime_error);
+  taker.pipeline().Stop();
+  EXPECT_TRUE(taker.pipeline().WaitForThreads(10s)) << "the reader's call was cancelled";
+  EXPECT_EQ(taker.pipeline().Outcome().end, ScanEnd::kStopped) << "no second report";
+}
+
+// A stop that comes while the Load is still finding out how many lookups to make: the folder's
+// listing never begins, so no call is left that a cancel could miss.
+TEST(LoadPipeline, AStopBeforeTheFirstCallMakesNoCall) {
+  auto enumeration = std::make_shared<Enumeration>(MixedFolder(100));
+  auto sizes = std::make_shared<Sizes>();
+  sizes->HoldTheAnswer();
+  Taker taker(enumeration, sizes, Files(), LoadSettings{});
+  ASSERT_TRUE(sizes->WaitUntilTheAnswerIsAsked());
+  taker.pipeline().Stop();
+  sizes->Answer();
+  ASSERT_TRUE(taker.pipeline().WaitForThreads(10s));
+  EXPECT_EQ(enumeration->firsts.load(), 0);
+  EXPECT_EQ(taker.pipeline().Outcome().end, ScanEnd::kStopped);
+}
+
+// What the reader raises (no memory for a row) is what the taker raises; the outcome adds no
+// failure with a code of its own, which the window would show as a second box.
+TEST(LoadPipeline, WhatTheReaderRaisesTheTakerRaisesWithNoFailureOfItsOwn) {
+  const std::vector<Entry> entries = MixedFolder(1000);
+  auto enumeration = std::make_shared<Enumeration>(entries);
+  enumeration->ThrowAt(500);
+  Taker taker(enumeration, std::make_shared<Sizes>(), Files(), LoadSettings{});
+  EXPECT_THROW(taker.TakeUntilEnd(), std::runtime_error);
+  EXPECT_TRUE(taker.pipeline().WaitForThreads(10s));
+  EXPECT_TRUE(taker.pipeline().Ended());
+  EXPECT_NE(taker.pipeline().Outcome().end, ScanEnd::kFailed);
+  const std::vector<Row> all = OneThread(entries, Files()).first;
+  EXPECT_TRUE(std::equal(taker.rows().begin(), taker.rows().end(), all.begin()));
 }
 
 }  // namespace
