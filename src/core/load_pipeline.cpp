@@ -48,9 +48,9 @@ struct RowBlock {
 
   std::unique_ptr<char16_t[]> text;
   std::size_t capacity;
-  std::size_t used = 0;     // units of `text` in use; only the reader writes it
-  std::uint64_t first = 0;  // the Load's number of the block's first row
-  std::size_t count = 0;    // rows in use; guarded by the pipeline's mutex
+  std::size_t used = 0;            // units of `text` in use; only the reader writes it
+  std::uint64_t first = 0;         // the Load's number of the block's first row
+  std::size_t count = 0;           // rows in use; guarded by the pipeline's mutex
   std::unique_ptr<RowBlock> next;  // the block after it; guarded by the pipeline's mutex
   std::array<Row, kRows> rows;
 };
@@ -312,8 +312,8 @@ class Reader final : public EntryRowTarget, public ScanObserver {
       ++state_.rowsAdded;
       // Waking a thread is a call into the system (under Wine a round trip to its server), so an
       // idle lookup is woken for a claim's worth of rows; fewer it finds on its own look.
-      wakeALookup = file && state_.idleLookups > 0 &&
-                    state_.rowsAdded - state_.nextLookup >= kMostClaimed;
+      wakeALookup =
+          file && state_.idleLookups > 0 && state_.rowsAdded - state_.nextLookup >= kMostClaimed;
     }
     if (wakeALookup) state_.lookupsWaiting.notify_one();
     return true;
@@ -350,9 +350,10 @@ void Read(State& state) {
       outcome = EnumerateEntries(state.folderPath, *state.enumeration, rows, reader, &reader);
     }
   } catch (...) {
-    // The taker raises what was raised; the outcome adds no failure of its own to it.
+    // The taker raises what was raised; the stop that Fail asks for keeps the outcome from
+    // adding a failure of its own.
     state.Fail(std::current_exception());
-    outcome = {ScanEnd::kStopped, 0, state.entriesRead.load(std::memory_order_relaxed)};
+    outcome = {ScanEnd::kFailed, 0, state.entriesRead.load(std::memory_order_relaxed)};
   }
   EndReading(state, outcome);
 }

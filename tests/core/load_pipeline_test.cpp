@@ -531,7 +531,8 @@ TEST(LoadPipeline, AFailurePartWayKeepsTheRowsBeforeItAndItsCode) {
     EXPECT_TRUE(taker.pipeline().WaitForThreads(10s));
     EXPECT_EQ(enumeration->closes.load(), failAfter == 0 ? 0 : 1);
     taker.pipeline().Stop();
-    EXPECT_EQ(taker.pipeline().Outcome().end, ScanEnd::kFailed) << "a stop after it changes nothing";
+    EXPECT_EQ(taker.pipeline().Outcome().end, ScanEnd::kFailed)
+        << "a stop after it changes nothing";
     EXPECT_EQ(taker.pipeline().Outcome().errorCode, 64u);
   }
 }
@@ -646,21 +647,22 @@ TEST(LoadPipeline, WhateverAStuckShareDoesAfterTheStopTheLoadEndsQuietly) {
       if (share.share == Share::kLookupsFail) {
         enumeration->BlockAfter(kHeldAt, Stuck::kUntilLetThrough);
       } else {
-        enumeration->BlockAfter(kHeldAt, share.share == Share::kAbortedByTheCancel
-                                             ? Stuck::kAbortedByACancel
-                                         : share.share == Share::kFailsAfterTheStop
-                                             ? Stuck::kFailsOnceLetThrough
-                                             : Stuck::kUntilLetThrough);
+        enumeration->BlockAfter(
+            kHeldAt, share.share == Share::kAbortedByTheCancel  ? Stuck::kAbortedByACancel
+                     : share.share == Share::kFailsAfterTheStop ? Stuck::kFailsOnceLetThrough
+                                                                : Stuck::kUntilLetThrough);
       }
       std::weak_ptr<Enumeration> alive = enumeration;
+      // The lookups wait on the share from the first: no row is done before the stop.
+      if (share.share == Share::kLookupsFail) sizes->HoldLookups();
       {
         Taker taker(enumeration, sizes, Files(), {.lookupThreads = 4});
-        ASSERT_TRUE(taker.TakeUntilEnd(100));
-        ASSERT_TRUE(enumeration->WaitUntilWaiting());
         if (share.share == Share::kLookupsFail) {
-          sizes->HoldLookups();
-          ASSERT_TRUE(taker.TakeUntilEnd(150));  // rows done before the lookups were held
+          ASSERT_TRUE(sizes->WaitUntilInFlight(4));
+        } else {
+          ASSERT_TRUE(taker.TakeUntilEnd(100));
         }
+        ASSERT_TRUE(enumeration->WaitUntilWaiting());
         const std::size_t taken = taker.rows().size();
         if (caller.pipelineGoes) {
           // The pipeline goes before the share does what it does.
