@@ -314,8 +314,7 @@ Verdict BusyMachine(TForm1& form, std::size_t rows, const Repeats& repeats) {
                " generated rows, with every processor busy beside it and without");
   std::printf(
       "WM_NULL and LB_GETCOUNT sent every 2 ms from another thread; goal: at most 100 ms with "
-      "every processor busy, 50 ms without (%u processors here)
-      ",
+      "every processor busy, 50 ms without (%u processors here)\n",
       std::max(1u, std::thread::hardware_concurrency()));
   bool holds = true;
   for (const bool busy : {false, true})
@@ -325,13 +324,9 @@ Verdict BusyMachine(TForm1& form, std::size_t rows, const Repeats& repeats) {
       const double goal = busy ? 100 : 50;
       std::vector<double> longest;
       for (int r = 0; r < std::min(repeats.repeats, 3); ++r) {
-        std::printf(
-            "%s, the Load's threads at %s priority, run %d:
-            ",
-                busy
-                ? "Every processor busy"
-                : "No other work of this program",
-            lowered ? "the program's lowered" : "normal", r + 1);
+        std::printf("%s, the Load's threads at %s priority, run %d:\n",
+                    busy ? "Every processor busy" : "No other work of this program",
+                    lowered ? "the program's lowered" : "normal", r + 1);
         EmptyList(form);
         std::unique_ptr<BusyProcessors> burners;
         if (busy) burners = std::make_unique<BusyProcessors>();
@@ -352,11 +347,8 @@ Verdict BusyMachine(TForm1& form, std::size_t rows, const Repeats& repeats) {
         if (lowered) holds = holds && answers && wrong.empty();
       }
       std::sort(longest.begin(), longest.end());
-      std::printf(
-          "  longest waits of the runs: %.1f to %.1f ms, median %.1f ms (goal %.0f ms)
-          ",
-          longest.front(),
-          longest.back(), longest[longest.size() / 2], goal);
+      std::printf("  longest waits of the runs: %.1f to %.1f ms, median %.1f ms (goal %.0f ms)\n",
+                  longest.front(), longest.back(), longest[longest.size() / 2], goal);
     }
   form.LoadSettings = spisator::core::LoadSettings{};
   EmptyList(form);
