@@ -560,7 +560,11 @@ void LoadPipeline::Stop() {
   State& state = *state_;
   state.RequestStop();
   // Once, even after a thread's own failure has stopped the Load: the others may wait in calls.
+  // The calls waiting now are cancelled at once; those that begin later, by a thread that cancels
+  // again while any is left.
   if (state.cancelling.exchange(true)) return;
+  state.enumeration->CancelWaits();
+  state.sizes->CancelWaits();
   {
     const MutexLock lock(state.mutex);
     if (state.threadsRunning == 0) return;
@@ -568,9 +572,7 @@ void LoadPipeline::Stop() {
   try {
     state.StartThread(&Cancel, true);
   } catch (...) {
-    // No thread to cancel again: one cancel, here.
-    state.enumeration->CancelWaits();
-    state.sizes->CancelWaits();
+    // No thread to cancel again: the cancel above is all there is.
   }
 }
 

@@ -718,13 +718,13 @@ TEST(LoadPipeline, TheCancelIsIssuedAgainUntilTheStuckCallsHaveReturned) {
   Taker taker(enumeration, std::make_shared<Sizes>(), Files(), LoadSettings{});
   ASSERT_TRUE(enumeration->WaitUntilHeldBeforeTheCall());
   taker.pipeline().Stop();
-  // The reader is between its check of the stop and the call: the first cancel finds nothing.
-  for (int i = 0; i < 10000 && enumeration->cancels.load() == 0; ++i)
+  // The reader is between its check of the stop and the call: the first cancels find nothing.
+  for (int i = 0; i < 10000 && enumeration->cancels.load() < 2; ++i)
     std::this_thread::sleep_for(1ms);
-  ASSERT_GE(enumeration->cancels.load(), 1);
+  ASSERT_GE(enumeration->cancels.load(), 2) << "the cancel is issued again";
   enumeration->LetTheCallBegin();
   EXPECT_TRUE(taker.pipeline().WaitForThreads(10s)) << enumeration->cancels.load() << " cancels";
-  EXPECT_GE(enumeration->cancels.load(), 2);
+  EXPECT_GE(enumeration->cancels.load(), 3);
   EXPECT_EQ(taker.pipeline().Outcome().end, ScanEnd::kStopped);
 }
 
