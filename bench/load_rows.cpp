@@ -316,6 +316,7 @@ Verdict BusyMachine(TForm1& form, std::size_t rows, const Repeats& repeats) {
       "WM_NULL and LB_GETCOUNT sent every 2 ms from another thread; goal: at most 100 ms with "
       "every processor busy, 50 ms without (%u processors here)\n",
       std::max(1u, std::thread::hardware_concurrency()));
+  UsePlainRows(form);
   bool holds = true;
   for (const bool busy : {false, true})
     for (const bool lowered : {true, false}) {

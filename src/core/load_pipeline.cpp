@@ -87,10 +87,12 @@ struct LoadPipeline::State : std::enable_shared_from_this<LoadPipeline::State> {
     spares.reserve(kSpareBlocks);
     threads.reserve(kMostThreads);
   }
-  // A thread that started while the pipeline went is left to end on its own.
+  // A thread that started while the pipeline went is left to end on its own. The chain of
+  // blocks goes one at a time, not by a recursion as deep as it is long.
   ~State() {
     for (std::thread& thread : threads)
       if (thread.joinable()) thread.detach();
+    while (firstBlock) firstBlock = std::move(firstBlock->next);
   }
 
   // Set before any thread starts, then only read.
@@ -563,12 +565,12 @@ void LoadPipeline::Stop() {
   // The calls waiting now are cancelled at once; those that begin later, by a thread that cancels
   // again while any is left.
   if (state.cancelling.exchange(true)) return;
-  state.enumeration->CancelWaits();
-  state.sizes->CancelWaits();
   {
     const MutexLock lock(state.mutex);
     if (state.threadsRunning == 0) return;
   }
+  state.enumeration->CancelWaits();
+  state.sizes->CancelWaits();
   try {
     state.StartThread(&Cancel, true);
   } catch (...) {
