@@ -138,10 +138,9 @@ void GuiWatch::Run() {
   ended_ = true;
 }
 
-bool PrintAnswers(const TimedLoad& load, const GuiWatch::Figures& seen) {
+bool PrintAnswers(const TimedLoad& load, const GuiWatch::Figures& seen, double goalMs) {
   const GuiWatch::Answers& window = seen.window;
-  const bool holds = window.unanswered == 0 && window.over50Ms == 0 && window.asked > 0 &&
-                     window.longestMs <= kLongestBusyMs;
+  const bool holds = window.unanswered == 0 && window.asked > 0 && window.longestMs <= goalMs;
   std::printf(
       "  window's answers: %d messages (WM_NULL, LB_GETCOUNT, WM_GETTEXT), longest wait %.1f ms "
       "(%.2f s after the start of a Load of "

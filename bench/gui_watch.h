@@ -86,8 +86,9 @@ inline constexpr double kLongestBusyMs = 50;
 
 // Prints what the watch saw during `load` (the longest wait for an answer and when it came, the
 // waits over kLongestBusyMs, unanswered messages, and the idle thread's longest wait beside it);
-// true when the window always answered within kLongestBusyMs.
-bool PrintAnswers(const TimedLoad& load, const GuiWatch::Figures& seen);
+// true when the window always answered within `goalMs`.
+bool PrintAnswers(const TimedLoad& load, const GuiWatch::Figures& seen,
+                  double goalMs = kLongestBusyMs);
 
 // The count of entries read that Label1 showed in the first progress text ("... — wczytano
 // 12 345 pozycji…") that was set after `after` (ticks): the one that followed a text still shown

@@ -8,7 +8,8 @@
 //   --keep           leave the folders of 100,000 and 1,000,000 files in the temp folder for the
 //                    next run
 //   --no-big-folder  no Load of the folder of 1,000,000 files
-//   --only PART      run one part: rows, share, folder or big-folder
+//   --only PART      run one part: rows, share, folder, big-folder or busy (the window's longest
+//                    wait with a normal-priority thread busy on every processor beside the Load)
 //   --repeats        runs of each measurement (5; the million rows and the big folder at most 3)
 //   --budget         no further run of a measurement once its runs took S seconds (300)
 //   --rows           rows of the generated Load (1,000,000)
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
     // worst verdict wins: a part that could not run outweighs a missed goal.
     const std::string only = run.Text("--only");
     bench::Verdict verdict = bench::Verdict::kHolds;
-    for (const char* name : {"rows", "share", "folder", "big-folder"}) {
+    for (const char* name : {"rows", "share", "folder", "big-folder", "busy"}) {
       if (!only.empty() && only != name) continue;
       if (only.empty() && run.Flag("--no-big-folder") && std::string(name) == "big-folder")
         continue;
@@ -83,6 +84,8 @@ int main(int argc, char** argv) {
     settings.lookupThreads =
         static_cast<unsigned>(run.Number("--lookup-threads", settings.lookupThreads));
     verdict = bench::RowsBenchmarks(*form, run.Number("--rows", 1000000), run.repeats(), settings);
+  } else if (part == "busy") {
+    verdict = bench::BusyMachine(*form, run.Number("--rows", 1000000), fewer);
   } else if (part == "share") {
     verdict = bench::ShareBenchmark(*form, run.Number("--share-files", 3000), fewer);
   } else if (part == "folder") {

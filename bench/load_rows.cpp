@@ -3,10 +3,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_harness.h"
@@ -276,6 +278,85 @@ Verdict FeedbackCost(TForm1& form, std::size_t rows, int repeats) {
 }
 
 }  // namespace
+
+namespace {
+
+// A thread of normal priority on every processor, each doing nothing but computing, while it
+// lives.
+class BusyProcessors {
+ public:
+  BusyProcessors() {
+    const unsigned count = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < count; ++i)
+      threads_.emplace_back([this] {
+        unsigned long long x = 1;
+        while (!stop_.load(std::memory_order_relaxed)) x = x * 6364136223846793005ull + 1;
+        sink_.fetch_add(x, std::memory_order_relaxed);
+      });
+  }
+  ~BusyProcessors() {
+    stop_ = true;
+    for (std::thread& thread : threads_) thread.join();
+  }
+  BusyProcessors(const BusyProcessors&) = delete;
+  BusyProcessors& operator=(const BusyProcessors&) = delete;
+  std::size_t count() const { return threads_.size(); }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<unsigned long long> sink_{0};
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+Verdict BusyMachine(TForm1& form, std::size_t rows, const Repeats& repeats) {
+  PrintHeading("The window's longest wait during a Load of " + std::to_string(rows) +
+               " generated rows, with every processor busy beside it and without");
+  std::printf(
+      "WM_NULL and LB_GETCOUNT sent every 2 ms from another thread; goal: at most 100 ms with "
+      "every processor busy, 50 ms without (%u processors here)\n",
+      std::max(1u, std::thread::hardware_concurrency()));
+  UsePlainRows(form);
+  bool holds = true;
+  for (const bool busy : {false, true})
+    for (const bool lowered : {true, false}) {
+      form.LoadSettings = spisator::core::LoadSettings{};
+      if (!lowered) form.LoadSettings.threadStarted = [] {};  // the threads keep normal priority
+      const double goal = busy ? 100 : 50;
+      std::vector<double> longest;
+      for (int r = 0; r < std::min(repeats.repeats, 3); ++r) {
+        std::printf("%s, the Load's threads at %s priority, run %d:\n",
+                    busy ? "Every processor busy" : "No other work of this program",
+                    lowered ? "the program's lowered" : "normal", r + 1);
+        EmptyList(form);
+        std::unique_ptr<BusyProcessors> burners;
+        if (busy) burners = std::make_unique<BusyProcessors>();
+        TimedLoad load;
+        GuiWatch::Figures seen;
+        {
+          GuiWatch watch(form.Handle(), form.Label1.Handle(), form.ListBox1.Handle());
+          load = LoadGenerated(form, kLocalPath, std::make_shared<GeneratedFolder>(rows),
+                               std::make_shared<GeneratedSizes>());
+          seen = watch.Stop();
+        }
+        burners.reset();
+        const std::string wrong = CheckGenerated(form, load, rows);
+        const bool answers = PrintAnswers(load, seen, goal);
+        longest.push_back(seen.window.longestMs);
+        if (!wrong.empty()) std::printf("  the Load went wrong: %s\n", wrong.c_str());
+        // The goal is the program's own, at its lowered priority; the other is for comparison.
+        if (lowered) holds = holds && answers && wrong.empty();
+      }
+      std::sort(longest.begin(), longest.end());
+      std::printf("  longest waits of the runs: %.1f to %.1f ms, median %.1f ms (goal %.0f ms)\n",
+                  longest.front(), longest.back(), longest[longest.size() / 2], goal);
+    }
+  form.LoadSettings = spisator::core::LoadSettings{};
+  EmptyList(form);
+  std::fflush(stdout);
+  return Holds(holds);
+}
 
 Verdict RowsBenchmarks(TForm1& form, std::size_t rows, const Repeats& repeats,
                        const spisator::core::LoadSettings& settings) {

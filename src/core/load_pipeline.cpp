@@ -5,9 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <exception>
-#include <iterator>
 #include <stdexcept>
 #include <stop_token>
 #include <thread>
@@ -50,9 +48,10 @@ struct RowBlock {
 
   std::unique_ptr<char16_t[]> text;
   std::size_t capacity;
-  std::size_t used = 0;     // units of `text` in use; only the reader writes it
-  std::uint64_t first = 0;  // the Load's number of the block's first row
-  std::size_t count = 0;    // rows in use; guarded by the pipeline's mutex
+  std::size_t used = 0;            // units of `text` in use; only the reader writes it
+  std::uint64_t first = 0;         // the Load's number of the block's first row
+  std::size_t count = 0;           // rows in use; guarded by the pipeline's mutex
+  std::unique_ptr<RowBlock> next;  // the block after it; guarded by the pipeline's mutex
   std::array<Row, kRows> rows;
 };
 
@@ -64,6 +63,13 @@ constexpr std::size_t kMostClaimed = 16;
 constexpr std::chrono::milliseconds kLookAgainAfter{2};
 // Blocks kept for the reader once taken, so that a long Load reuses the same few.
 constexpr std::size_t kSpareBlocks = 4;
+// The threads of a Load at most: the reader, the lookups and the one that cancels after a stop.
+constexpr std::size_t kMostThreads = kMostLookupThreads + 2;
+// After a stop the calls still waiting are cancelled again at this interval, for this long: a
+// call that began just after a cancel is not reached by it. Threads still stuck then (a file
+// system that ignores the cancel) are left to end on their own.
+constexpr std::chrono::milliseconds kCancelEvery{20};
+constexpr std::chrono::milliseconds kCancelFor{5000};
 
 }  // namespace
 
@@ -76,7 +82,18 @@ struct LoadPipeline::State : std::enable_shared_from_this<LoadPipeline::State> {
         enumeration(std::move(entries)),
         sizes(std::move(lookup)),
         settings(loadSettings),
-        rowsReady(std::move(ready)) {}
+        rowsReady(std::move(ready)) {
+    // Made room for here, so that no thread allocates while it holds the lock.
+    spares.reserve(kSpareBlocks);
+    threads.reserve(kMostThreads);
+  }
+  // A thread that started while the pipeline went is left to end on its own. The chain of
+  // blocks goes one at a time, not by a recursion as deep as it is long.
+  ~State() {
+    for (std::thread& thread : threads)
+      if (thread.joinable()) thread.detach();
+    while (firstBlock) firstBlock = std::move(firstBlock->next);
+  }
 
   // Set before any thread starts, then only read.
   const std::u16string folderPath;
@@ -89,6 +106,7 @@ struct LoadPipeline::State : std::enable_shared_from_this<LoadPipeline::State> {
   const std::size_t labelRoom = 24 + options.decimalSeparator.size();
 
   std::stop_source stop;
+  std::atomic<bool> cancelling{false};  // the thread that cancels after a stop has been started
   std::atomic<std::uint64_t> entriesRead{0};
   std::atomic<bool> notifyPending{false};
   Mutex notifyMutex;
@@ -101,9 +119,12 @@ struct LoadPipeline::State : std::enable_shared_from_this<LoadPipeline::State> {
   std::condition_variable roomReady;       // the taker took rows, or a stop
   std::condition_variable threadsEnded;
   // Rows are numbered from 0 in the Load's order; the blocks hold those not yet taken, in order,
-  // the last one being filled by the reader. A block's rows and count are guarded by `mutex` too,
-  // which the analysis cannot be told from inside the block.
-  std::deque<std::unique_ptr<RowBlock>> blocks SPISATOR_GUARDED_BY(mutex);
+  // chained from the first, the last one being filled by the reader. Chained, they are added and
+  // taken without an allocation under the lock. A block's rows, count and link are guarded by
+  // `mutex` too, which the analysis cannot be told from inside the block.
+  std::unique_ptr<RowBlock> firstBlock SPISATOR_GUARDED_BY(mutex);
+  RowBlock* lastBlock SPISATOR_GUARDED_BY(mutex) = nullptr;
+  RowBlock* lookupBlock SPISATOR_GUARDED_BY(mutex) = nullptr;  // where the last claim was, or null
   std::vector<std::unique_ptr<RowBlock>> spares SPISATOR_GUARDED_BY(mutex);
   std::uint64_t rowsAdded SPISATOR_GUARDED_BY(mutex) = 0;
   std::uint64_t rowsTaken SPISATOR_GUARDED_BY(mutex) = 0;
@@ -112,7 +133,7 @@ struct LoadPipeline::State : std::enable_shared_from_this<LoadPipeline::State> {
   int idleLookups SPISATOR_GUARDED_BY(mutex) = 0;  // lookup threads waiting for rows
   bool readingEnded SPISATOR_GUARDED_BY(mutex) = false;
   ScanOutcome outcome SPISATOR_GUARDED_BY(mutex);
-  // What a thread of the pipeline raised; ends the Load.
+  // What a thread of the pipeline raised before any stop; ends the Load.
   std::exception_ptr failure SPISATOR_GUARDED_BY(mutex);
   int threadsRunning SPISATOR_GUARDED_BY(mutex) = 0;
   unsigned lookupThreads SPISATOR_GUARDED_BY(mutex) = 1;
@@ -140,65 +161,84 @@ struct LoadPipeline::State : std::enable_shared_from_this<LoadPipeline::State> {
     return true;
   }
 
-  // Ends the Load with what a thread raised; the taker raises it again.
+  // Ends the Load with what a thread raised; the taker raises it again. After a stop it is only
+  // how a thread ended: a call cancelled, a share gone as it was stopped.
   void Fail(std::exception_ptr error) SPISATOR_EXCLUDES(mutex) {
     {
       const MutexLock lock(mutex);
-      if (!failure) failure = std::move(error);
+      if (!failure && !stop.stop_requested()) failure = std::move(error);
     }
     RequestStop();
     Notify();
   }
 
-  // The block that holds row `number`, which must be added and not yet taken.
+  // The block that holds row `number`, which must be added and not yet taken: a claim follows
+  // the one before it.
   RowBlock& BlockOf(std::uint64_t number) SPISATOR_REQUIRES(mutex) {
-    const auto after = std::upper_bound(
-        blocks.begin(), blocks.end(), number,
-        [](std::uint64_t n, const std::unique_ptr<RowBlock>& block) { return n < block->first; });
-    return **std::prev(after);
+    RowBlock* block = lookupBlock;
+    if (block == nullptr || block->first > number) block = firstBlock.get();
+    while (number >= block->first + block->count) block = block->next.get();
+    lookupBlock = block;
+    return *block;
   }
 
-  // A block at the end with room for a row of `units`.
-  RowBlock& BlockWithRoom(std::size_t units) SPISATOR_REQUIRES(mutex) {
-    if (!blocks.empty()) {
-      RowBlock& last = *blocks.back();
-      if (last.count < RowBlock::kRows && last.capacity - last.used >= units) return last;
-    }
-    std::unique_ptr<RowBlock> block;
-    if (!spares.empty() && units <= RowBlock::kUnits) {
-      block = std::move(spares.back());
-      spares.pop_back();
-      block->used = 0;
-      block->count = 0;
-    } else {
-      block = std::make_unique<RowBlock>(std::max(units, RowBlock::kUnits));
-    }
+  bool RoomAtTheEnd(std::size_t units) const SPISATOR_REQUIRES(mutex) {
+    return lastBlock != nullptr && lastBlock->count < RowBlock::kRows &&
+           lastBlock->capacity - lastBlock->used >= units;
+  }
+  // Chains an empty block at the end.
+  void Append(std::unique_ptr<RowBlock> block) SPISATOR_REQUIRES(mutex) {
+    block->used = 0;
+    block->count = 0;
     block->first = rowsAdded;
-    blocks.push_back(std::move(block));
-    return *blocks.back();
+    block->next = nullptr;
+    RowBlock* const added = block.get();
+    if (lastBlock != nullptr) {
+      lastBlock->next = std::move(block);
+    } else {
+      firstBlock = std::move(block);
+    }
+    lastBlock = added;
   }
 
-  // Starts `count` threads running `body`; each holds the state until it ends. None starts once
-  // the Load has been stopped.
-  void StartThreads(unsigned count, void (*body)(State&)) SPISATOR_EXCLUDES(mutex) {
-    const std::shared_ptr<State> self = shared_from_this();
-    const MutexLock lock(mutex);
-    for (unsigned i = 0; i < count && !stop.stop_requested(); ++i) {
+  // Starts a thread running `body`; it holds the state until it ends. None starts once the Load
+  // has been stopped, unless `afterStop`. The thread is made outside the lock: the window's
+  // thread never waits behind a call into the system.
+  bool StartThread(void (*body)(State&), bool afterStop = false) SPISATOR_EXCLUDES(mutex) {
+    {
+      const MutexLock lock(mutex);
+      if (!afterStop && stop.stop_requested()) return false;
       ++threadsRunning;
-      try {
-        threads.emplace_back([self, body] {
-          if (self->settings.threadStarted) self->settings.threadStarted();
-          body(*self);
-          State& state = *self;
+    }
+    std::thread thread;
+    try {
+      thread = std::thread([self = shared_from_this(), body] {
+        if (self->settings.threadStarted) self->settings.threadStarted();
+        body(*self);
+        State& state = *self;
+        {
           const MutexLock ended(state.mutex);
           --state.threadsRunning;
-          state.threadsEnded.notify_all();
-        });
-      } catch (...) {
+        }
+        state.threadsEnded.notify_all();
+      });
+    } catch (...) {
+      {
+        const MutexLock lock(mutex);
         --threadsRunning;
-        throw;
       }
+      threadsEnded.notify_all();
+      throw;
     }
+    const MutexLock lock(mutex);
+    threads.push_back(std::move(thread));  // room made in advance
+    return true;
+  }
+
+  // Moves the threads into `into`, which has room for them.
+  void TakeThreads(std::vector<std::thread>& into) SPISATOR_REQUIRES(mutex) {
+    for (std::thread& thread : threads) into.push_back(std::move(thread));
+    threads.clear();
   }
 };
 
@@ -225,56 +265,74 @@ class Reader final : public EntryRowTarget, public ScanObserver {
 
  private:
   // Waits while too many rows are ahead of the taker; a stopped Load adds nothing. A folder row
-  // gets its label at once, a file row room for the label its lookup writes.
+  // gets its label at once, a file row room for the label its lookup writes. A new block is
+  // allocated with the lock given back, and the lookup is woken after it.
   bool Add(std::u16string_view line, std::u16string_view path, bool file) {
-    MutexLock lock(state_.mutex);
-    while (!state_.stop.stop_requested() &&
-           state_.rowsAdded - state_.rowsTaken >= state_.settings.rowsAhead)
-      lock.Wait(state_.roomReady);
-    if (state_.stop.stop_requested()) return false;
     const std::size_t units =
         line.size() + (file ? path.size() + state_.labelRoom : kNoSizeLabel.size());
     if (units > UINT32_MAX / 2) throw std::length_error("row too long");
-    RowBlock& block = state_.BlockWithRoom(units);
-    RowBlock::Row& row = block.rows[block.count];
-    char16_t* at = block.text.get() + block.used;
-    row.line = static_cast<std::uint32_t>(block.used);
-    row.lineLength = static_cast<std::uint32_t>(line.size());
-    at = std::copy(line.begin(), line.end(), at);
-    row.pathLength = static_cast<std::uint32_t>(path.size());
-    at = std::copy(path.begin(), path.end(), at);
-    row.label = static_cast<std::uint32_t>(at - block.text.get());
-    row.labelLength = 0;
-    row.done = !file;
-    if (!file) {
-      std::copy(kNoSizeLabel.begin(), kNoSizeLabel.end(), at);
-      row.labelLength = static_cast<std::uint32_t>(kNoSizeLabel.size());
+    std::unique_ptr<RowBlock> fresh;
+    bool wakeALookup = false;
+    {
+      MutexLock lock(state_.mutex);
+      for (;;) {
+        while (!state_.stop.stop_requested() &&
+               state_.rowsAdded - state_.rowsTaken >= state_.settings.rowsAhead)
+          lock.Wait(state_.roomReady);
+        if (state_.stop.stop_requested()) return false;
+        if (state_.RoomAtTheEnd(units)) break;
+        if (fresh) {
+          state_.Append(std::move(fresh));
+          break;
+        }
+        if (units <= RowBlock::kUnits && !state_.spares.empty()) {
+          state_.Append(std::move(state_.spares.back()));
+          state_.spares.pop_back();
+          break;
+        }
+        lock.Unlock();
+        fresh = std::make_unique<RowBlock>(std::max(units, RowBlock::kUnits));
+        lock.Lock();
+      }
+      RowBlock& block = *state_.lastBlock;
+      RowBlock::Row& row = block.rows[block.count];
+      char16_t* at = block.text.get() + block.used;
+      row.line = static_cast<std::uint32_t>(block.used);
+      row.lineLength = static_cast<std::uint32_t>(line.size());
+      at = std::copy(line.begin(), line.end(), at);
+      row.pathLength = static_cast<std::uint32_t>(path.size());
+      at = std::copy(path.begin(), path.end(), at);
+      row.label = static_cast<std::uint32_t>(at - block.text.get());
+      row.labelLength = 0;
+      row.done = !file;
+      if (!file) {
+        std::copy(kNoSizeLabel.begin(), kNoSizeLabel.end(), at);
+        row.labelLength = static_cast<std::uint32_t>(kNoSizeLabel.size());
+      }
+      block.used += units;
+      ++block.count;
+      ++state_.rowsAdded;
+      // Waking a thread is a call into the system (under Wine a round trip to its server), so an
+      // idle lookup is woken for a claim's worth of rows; fewer it finds on its own look.
+      wakeALookup =
+          file && state_.idleLookups > 0 && state_.rowsAdded - state_.nextLookup >= kMostClaimed;
     }
-    block.used += units;
-    ++block.count;
-    ++state_.rowsAdded;
-    // Waking a thread is a call into the system (under Wine a round trip to its server), so an
-    // idle lookup is woken for a claim's worth of rows; fewer it finds on its own look.
-    if (file && state_.idleLookups > 0 && state_.rowsAdded - state_.nextLookup >= kMostClaimed)
-      state_.lookupsWaiting.notify_one();
+    if (wakeALookup) state_.lookupsWaiting.notify_one();
     return true;
   }
 
   State& state_;
 };
 
-void Read(State& state) {
-  ScanOutcome outcome;
-  try {
-    Reader reader(state);
-    EntryRows rows(state.folderPath, state.options);
-    outcome = EnumerateEntries(state.folderPath, *state.enumeration, rows, reader, &reader);
-  } catch (...) {
-    state.Fail(std::current_exception());
-    outcome.end = ScanEnd::kFailed;
-  }
+// Ends the reading. Whatever failed after a stop (a call cancelled with "operation aborted", a
+// share gone as it was stopped) ends it as stopped.
+void EndReading(State& state, ScanOutcome outcome) SPISATOR_EXCLUDES(state.mutex) {
   {
     const MutexLock lock(state.mutex);
+    if (outcome.end == ScanEnd::kFailed && state.stop.stop_requested()) {
+      outcome.end = ScanEnd::kStopped;
+      outcome.errorCode = 0;
+    }
     state.readingEnded = true;
     state.outcome = outcome;
   }
@@ -282,9 +340,29 @@ void Read(State& state) {
   state.Notify();
 }
 
+void Read(State& state) {
+  ScanOutcome outcome;
+  try {
+    Reader reader(state);
+    EntryRows rows(state.folderPath, state.options);
+    // A stop that came before the first call: no call is made that a cancel might miss.
+    if (state.stop.stop_requested()) {
+      outcome.end = ScanEnd::kStopped;
+    } else {
+      outcome = EnumerateEntries(state.folderPath, *state.enumeration, rows, reader, &reader);
+    }
+  } catch (...) {
+    // The taker raises what was raised; the stop that Fail asks for keeps the outcome from
+    // adding a failure of its own.
+    state.Fail(std::current_exception());
+    outcome = {ScanEnd::kFailed, 0, state.entriesRead.load(std::memory_order_relaxed)};
+  }
+  EndReading(state, outcome);
+}
+
 // One lookup thread: claims the oldest rows that wait for a size, a few at a time, so the rows
 // at the front, which the taker waits for, are looked up first.
-void LookUp(State& state) {
+void LookUpRows(State& state) {
   const std::stop_token stop = state.stop.get_token();
   struct Claimed {
     RowBlock* block;
@@ -325,18 +403,13 @@ void LookUp(State& state) {
     }
     if (claimed.empty()) continue;
     lock.Unlock();
-    try {
-      for (const Claimed& c : claimed) {
-        if (stop.stop_requested()) break;
-        const std::u16string label = FormatSizeLabel(
-            state.sizes->QueryFileSize(c.block->Path(*c.row)), state.options.decimalSeparator);
-        if (label.size() > state.labelRoom) throw std::length_error("size label too long");
-        std::copy(label.begin(), label.end(), c.block->text.get() + c.row->label);
-        c.row->labelLength = static_cast<std::uint32_t>(label.size());
-      }
-    } catch (...) {
-      state.Fail(std::current_exception());
-      return;
+    for (const Claimed& c : claimed) {
+      if (stop.stop_requested()) break;
+      const std::u16string label = FormatSizeLabel(
+          state.sizes->QueryFileSize(c.block->Path(*c.row)), state.options.decimalSeparator);
+      if (label.size() > state.labelRoom) throw std::length_error("size label too long");
+      std::copy(label.begin(), label.end(), c.block->text.get() + c.row->label);
+      c.row->labelLength = static_cast<std::uint32_t>(label.size());
     }
     lock.Lock();
     if (stop.stop_requested()) break;
@@ -344,6 +417,30 @@ void LookUp(State& state) {
     lock.Unlock();
     state.Notify();
     lock.Lock();
+  }
+}
+
+void LookUp(State& state) {
+  try {
+    LookUpRows(state);
+  } catch (...) {
+    state.Fail(std::current_exception());
+  }
+}
+
+// After a stop: cancels the calls the other threads still wait in, again and again, until they
+// have all ended or kCancelFor has passed.
+void Cancel(State& state) {
+  const auto until = std::chrono::steady_clock::now() + kCancelFor;
+  MutexLock lock(state.mutex);
+  while (state.threadsRunning > 1) {  // this one counts too
+    lock.Unlock();
+    state.enumeration->CancelWaits();
+    state.sizes->CancelWaits();
+    lock.Lock();
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= until) break;
+    lock.WaitUntil(state.threadsEnded, std::min(now + kCancelEvery, until));
   }
 }
 
@@ -358,15 +455,11 @@ void Start(State& state) {
       const MutexLock lock(state.mutex);
       state.lookupThreads = lookups;
     }
-    state.StartThreads(lookups, &LookUp);
+    for (unsigned i = 0; i < lookups && state.StartThread(&LookUp); ++i) {
+    }
   } catch (...) {
     state.Fail(std::current_exception());
-    {
-      const MutexLock lock(state.mutex);
-      state.readingEnded = true;
-      state.outcome.end = ScanEnd::kFailed;
-    }
-    state.lookupsWaiting.notify_all();
+    EndReading(state, {ScanEnd::kStopped, 0, 0});
     return;
   }
   Read(state);
@@ -381,7 +474,7 @@ LoadPipeline::LoadPipeline(std::u16string folderPath, ScanOptions options,
     : state_(std::make_shared<State>(std::move(folderPath), std::move(options),
                                      std::move(enumeration), std::move(sizes), settings,
                                      std::move(rowsReady))) {
-  state_->StartThreads(1, &Start);
+  state_->StartThread(&Start);
 }
 
 LoadPipeline::~LoadPipeline() {
@@ -389,66 +482,65 @@ LoadPipeline::~LoadPipeline() {
   state_->PipelineGone();
   State& state = *state_;
   std::vector<std::thread> threads;
+  threads.reserve(kMostThreads);
+  bool running = false;
   {
     const MutexLock lock(state.mutex);
-    threads = std::move(state.threads);
-    state.threads.clear();
-    if (state.threadsRunning != 0) {
-      // A thread may wait on a share that never answers: it ends by itself, later.
-      for (std::thread& thread : threads) thread.detach();
-      return;
-    }
+    state.TakeThreads(threads);
+    running = state.threadsRunning != 0;
   }
-  for (std::thread& thread : threads) thread.join();
+  // A thread may wait on a share that never answers: it ends by itself, later.
+  for (std::thread& thread : threads) running ? thread.detach() : thread.join();
 }
 
 std::size_t LoadPipeline::TakeRows(RowSink& sink, std::size_t maxRows) {
   State& state = *state_;
-  // The rows taken are read in place after the lock is given back: no other thread touches a row
-  // once it is done, and a block taken whole is held here until its rows are given.
-  struct Span {
-    const RowBlock* block;
-    std::size_t begin;
-    std::size_t end;
-  };
-  std::vector<Span> spans;
-  std::vector<std::unique_ptr<RowBlock>> taken;
-  std::size_t ready = 0;
-  {
-    const MutexLock lock(state.mutex);
-    if (state.failure) std::rethrow_exception(std::exchange(state.failure, nullptr));
-    if (state.stop.stop_requested()) return 0;
-    while (ready < maxRows && !state.blocks.empty()) {
-      RowBlock& block = *state.blocks.front();
-      std::size_t index = static_cast<std::size_t>(state.rowsTaken - block.first);
-      const std::size_t begin = index;
-      while (ready < maxRows && index < block.count && block.rows[index].done) {
-        ++index;
-        ++ready;
+  // A block at a time: its rows are read in place after the lock is given back, since no other
+  // thread touches a row once it is done, and a block taken whole is held here until its rows
+  // are given; then it is kept for the reader or freed, outside the lock.
+  std::size_t given = 0;
+  while (given < maxRows) {
+    const RowBlock* block = nullptr;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::unique_ptr<RowBlock> taken;
+    {
+      const MutexLock lock(state.mutex);
+      if (state.failure) std::rethrow_exception(std::exchange(state.failure, nullptr));
+      if (state.stop.stop_requested()) break;
+      RowBlock* const first = state.firstBlock.get();
+      if (first != nullptr) {
+        block = first;
+        begin = static_cast<std::size_t>(state.rowsTaken - first->first);
+        end = begin;
+        while (given + (end - begin) < maxRows && end < first->count && first->rows[end].done)
+          ++end;
+        state.rowsTaken = first->first + end;
+        // A block taken whole goes, unless the reader may still add to it.
+        if (end == first->count && first != state.lastBlock) {
+          taken = std::move(state.firstBlock);
+          state.firstBlock = std::move(taken->next);
+          if (state.lookupBlock == first) state.lookupBlock = nullptr;
+        }
       }
-      if (index > begin) spans.push_back({&block, begin, index});
-      state.rowsTaken = block.first + index;
-      // A block taken whole goes, unless the reader may still add to it.
-      if (index < block.count || state.blocks.size() == 1) break;
-      taken.push_back(std::move(state.blocks.front()));
-      state.blocks.pop_front();
+      // Nothing was ready: the next row that is done tells the taker again.
+      if (given == 0 && end == begin && !taken) state.notifyPending.store(false);
     }
-    // Nothing was ready: the next row that is done tells the taker again.
-    if (ready == 0) state.notifyPending.store(false);
-  }
-  if (ready > 0) state.roomReady.notify_all();
-  for (const Span& span : spans)
-    for (std::size_t i = span.begin; i < span.end; ++i) {
-      const RowBlock::Row& row = span.block->rows[i];
-      sink.AddRow(span.block->Line(row), span.block->Label(row));
+    if (end > begin) {
+      state.roomReady.notify_all();
+      for (std::size_t i = begin; i < end; ++i) {
+        const RowBlock::Row& row = block->rows[i];
+        sink.AddRow(block->Line(row), block->Label(row));
+      }
+      given += end - begin;
     }
-  if (!taken.empty()) {
-    const MutexLock lock(state.mutex);
-    for (std::unique_ptr<RowBlock>& block : taken)
-      if (state.spares.size() < kSpareBlocks && block->capacity == RowBlock::kUnits)
-        state.spares.push_back(std::move(block));
+    if (!taken) break;
+    if (taken->capacity == RowBlock::kUnits) {
+      const MutexLock lock(state.mutex);
+      if (state.spares.size() < kSpareBlocks) state.spares.push_back(std::move(taken));
+    }
   }
-  return ready;
+  return given;
 }
 
 bool LoadPipeline::Ended() const {
@@ -473,23 +565,37 @@ std::uint64_t LoadPipeline::EntriesRead() const {
 }
 
 void LoadPipeline::Stop() {
-  if (!state_->RequestStop()) return;
-  state_->enumeration->CancelWaits();
-  state_->sizes->CancelWaits();
+  State& state = *state_;
+  state.RequestStop();
+  // Once, even after a thread's own failure has stopped the Load: the others may wait in calls.
+  // The calls waiting now are cancelled at once; those that begin later, by a thread that cancels
+  // again while any is left.
+  if (state.cancelling.exchange(true)) return;
+  {
+    const MutexLock lock(state.mutex);
+    if (state.threadsRunning == 0) return;
+  }
+  state.enumeration->CancelWaits();
+  state.sizes->CancelWaits();
+  try {
+    state.StartThread(&Cancel, true);
+  } catch (...) {
+    // No thread to cancel again: the cancel above is all there is.
+  }
 }
 
 bool LoadPipeline::WaitForThreads(std::chrono::milliseconds timeout) {
   State& state = *state_;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::vector<std::thread> threads;
+  threads.reserve(kMostThreads);
   {
     MutexLock lock(state.mutex);
     bool waiting = true;
     while (state.threadsRunning != 0 && waiting)
       waiting = lock.WaitUntil(state.threadsEnded, deadline);
     if (state.threadsRunning != 0) return false;
-    threads = std::move(state.threads);
-    state.threads.clear();
+    state.TakeThreads(threads);
   }
   for (std::thread& thread : threads) thread.join();
   return true;

@@ -42,7 +42,8 @@ class LoadPipeline {
   LoadPipeline& operator=(const LoadPipeline&) = delete;
 
   // Hands up to `maxRows` of the rows ready, in order, to `sink`, each row with its label;
-  // returns how many it gave. Raises what a thread of the pipeline raised. Only one thread takes.
+  // returns how many it gave. Raises what a thread of the pipeline raised before any stop. Only
+  // one thread takes.
   std::size_t TakeRows(RowSink& sink, std::size_t maxRows);
   // True once the reading has ended and every row has been taken (after Stop: once the reading
   // has stopped); Outcome() then tells how it ended.
@@ -52,7 +53,10 @@ class LoadPipeline {
   std::uint64_t EntriesRead() const;
 
   // The reading stops at the next entry, lookups not yet begun are dropped, and calls waiting on
-  // the file system are cancelled where the system can. Rows already taken stay.
+  // the file system are cancelled where the system can: at once, then again from a thread of the
+  // pipeline's own while any is left, for a few seconds at most. Rows already taken stay; what
+  // fails after the stop ends the Load as stopped. Stops and cancels even after a thread's own
+  // failure has ended the Load.
   void Stop();
   // Waits at most `timeout` for every thread of the pipeline to end; true when they have.
   bool WaitForThreads(std::chrono::milliseconds timeout);

@@ -130,13 +130,13 @@ bool TForm1::LoadRun::TakeRows() {
   if (slice == kTakeAtOnce && HIWORD(::GetQueueStatus(QS_INPUT | QS_PAINT | QS_TIMER)) == 0) {
     // More rows are ready: the next slice follows at once. Input, painting and timers, which a
     // posted message would keep waiting, come first otherwise; then the take timer.
-    ::PostMessageW(form_.Handle(), kRowsReady, 0, 0);
-  } else if (slice > 0) {
-    // Rows come a few at a time: the next look gathers what came meanwhile, since every slice
-    // costs the window calls of its own. (After a take that found none, the pipeline tells the
-    // window when the next row is ready.)
-    ::SetTimer(form_.Handle(), kTakeTimer, kTakeAgainAfter, nullptr);
+    if (::PostMessageW(form_.Handle(), kRowsReady, 0, 0)) return false;
   }
+  // Rows come a few at a time: the next look gathers what came meanwhile, since every slice
+  // costs the window calls of its own. After a take that found none, the pipeline tells the
+  // window when the next row is ready; its post fails when the queue is full, so the timer looks
+  // anyway, later.
+  ::SetTimer(form_.Handle(), kTakeTimer, slice > 0 ? kTakeAgainAfter : kLookAnywayAfter, nullptr);
   return false;
 }
 

@@ -33,6 +33,8 @@ class TForm1::LoadRun final {
   static constexpr std::chrono::milliseconds kTakeFor{6};
   static constexpr std::size_t kTakeAtOnce = 256;
   static constexpr UINT kTakeAgainAfter = 25;
+  // The look made without a word from the pipeline, whose post may have been lost.
+  static constexpr UINT kLookAnywayAfter = 250;
   // When the progress first shows and how often it is refreshed, in milliseconds.
   static constexpr UINT kProgressAfter = 500;
   static constexpr UINT kProgressEvery = 200;

@@ -21,16 +21,22 @@ namespace {
 // cancel the call that one of them still waits in (a share that has gone, a slow server).
 class CancellableCalls {
  public:
-  // Notes the calling thread, once.
+  // Notes the calling thread, once. The thread is opened outside the lock: the thread that
+  // cancels must not wait behind a call into the system.
   void Enter() {
     const DWORD id = ::GetCurrentThreadId();
-    const spisator::core::MutexLock lock(mutex_);
-    for (const Caller& caller : callers_)
-      if (caller.id == id) return;
+    {
+      const spisator::core::MutexLock lock(mutex_);
+      for (const Caller& caller : callers_)
+        if (caller.id == id) return;
+    }
     ui::UniqueKernelHandle thread(::OpenThread(THREAD_TERMINATE, FALSE, id));
-    if (thread) callers_.push_back({id, std::move(thread)});
+    if (!thread) return;
+    const spisator::core::MutexLock lock(mutex_);
+    callers_.push_back({id, std::move(thread)});
   }
-  // Ends the synchronous calls they wait in now; one not waiting is not touched.
+  // Ends the synchronous calls they wait in now; one not waiting is not touched (the pipeline
+  // calls it again while a thread is still stuck, for a call that began after it).
   void CancelAll() {
     const spisator::core::MutexLock lock(mutex_);
     for (const Caller& caller : callers_) ::CancelSynchronousIo(caller.thread.get());
@@ -170,10 +176,13 @@ void TForm1::ScanFolder(const std::u16string& folderPath,
   const HWND window = Handle();
   spisator::core::LoadSettings settings = LoadSettings;
   // The window's thread comes first when the processors are busy: it only takes finished rows,
-  // and a Load that takes all the processor time would leave the window waiting for it.
-  settings.threadStarted = [] {
-    ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
-  };
+  // and a Load that takes all the processor time would leave the window waiting for it. (A
+  // benchmark sets a start of its own to measure the Load without it.)
+  if (!settings.threadStarted) {
+    settings.threadStarted = [] {
+      ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+    };
+  }
   auto pipeline = std::make_unique<spisator::core::LoadPipeline>(
       folderPath, std::move(options), std::move(entries), std::move(sizes), std::move(settings),
       [window] { ::PostMessageW(window, LoadRun::kRowsReady, 0, 0); });

@@ -57,38 +57,111 @@ std::vector<Entry> MixedFolder(int count) {
   return entries;
 }
 
-// Gives `entries`, then the end or a failure after `failAfter` of them; can be told to stop
-// giving until released.
+// The codes a share's calls end with: cancelled by CancelSynchronousIo, the share gone.
+constexpr std::uint32_t kOperationAborted = 995;
+constexpr std::uint32_t kNetNameDeleted = 64;
+
+// How a call held at the gate ends when it is not let through.
+enum class Stuck : std::uint8_t {
+  kUntilLetThrough,      // a cancel changes nothing: a file system that never answers
+  kAbortedByACancel,     // a cancel that finds the call waiting ends it with 995, as Windows does
+  kFailsOnceLetThrough,  // let through after the stop, it fails: the share went as it was stopped
+};
+
+// Gives `entries`, then the end or a failure after `failAfter` of them. A gate can hold the
+// entries from some index on until the test lets them through; a cancel reaches only a call that
+// waits at the gate, as CancelSynchronousIo reaches only a call in progress, and a call can be
+// held before it begins (between the stop's check and the system call).
 class Enumeration final : public DirectoryEnumeration {
  public:
   explicit Enumeration(std::vector<Entry> entries, std::size_t failAfter = SIZE_MAX,
                        std::uint32_t error = 0)
       : entries_(std::move(entries)), failAfter_(failAfter), error_(error) {}
 
-  FindResult FindFirst(std::u16string_view, DirectoryEntry& entry) override { return Next(entry); }
+  FindResult FindFirst(std::u16string_view, DirectoryEntry& entry) override {
+    firsts.fetch_add(1);
+    return Next(entry);
+  }
   FindResult FindNext(DirectoryEntry& entry) override { return Next(entry); }
   void FindClose() override { closes.fetch_add(1); }
-  void CancelWaits() override { cancels.fetch_add(1); }
-
-  // From then on, the entry after `index` waits until Release.
-  void BlockAfter(std::size_t index) { blockAfter_ = index; }
-  void Release() {
+  void CancelWaits() override {
+    cancels.fetch_add(1);
     const std::lock_guard lock(mutex_);
-    released_ = true;
+    if (waiting_) {
+      cancelledWhileWaiting_ = true;
+      changed_.notify_all();
+    }
+  }
+
+  // The entries from `index` on wait at the gate, and end there as `stuck` says.
+  void BlockAfter(std::size_t index, Stuck stuck = Stuck::kUntilLetThrough) {
+    const std::lock_guard lock(mutex_);
+    givenUpTo_ = index;
+    stuck_ = stuck;
+  }
+  // Lets through the entries before `count`, if not yet.
+  void GiveUpTo(std::size_t count) {
+    const std::lock_guard lock(mutex_);
+    givenUpTo_ = std::max(givenUpTo_, count);
     changed_.notify_all();
   }
-  bool Blocked() const { return blocked_.load(); }
+  void Release() { GiveUpTo(SIZE_MAX); }
+  // The call for entry `index` raises, as a reader that runs out of memory.
+  void ThrowAt(std::size_t index) { throwAt_ = index; }
+  // The call at the gate waits before it begins, until LetTheCallBegin.
+  void HoldTheNextCall() {
+    const std::lock_guard lock(mutex_);
+    holdTheCall_ = true;
+  }
+  void LetTheCallBegin() {
+    const std::lock_guard lock(mutex_);
+    holdTheCall_ = false;
+    changed_.notify_all();
+  }
+  // Waits, with a generous bound, until a call waits at the gate (or before it begins).
+  bool WaitUntilWaiting() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 10s, [&] { return waiting_; });
+  }
+  bool WaitUntilHeldBeforeTheCall() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 10s, [&] { return heldBeforeTheCall_; });
+  }
+  bool Waiting() {
+    const std::lock_guard lock(mutex_);
+    return waiting_;
+  }
+  // Entries handed out so far.
+  std::size_t Given() {
+    const std::lock_guard lock(mutex_);
+    return next_;
+  }
 
+  std::atomic<int> firsts{0};
   std::atomic<int> closes{0};
   std::atomic<int> cancels{0};
 
  private:
   FindResult Next(DirectoryEntry& entry) {
-    if (next_ == blockAfter_) {
-      blocked_ = true;
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return released_; });
+    std::unique_lock lock(mutex_);
+    if (holdTheCall_ && next_ >= givenUpTo_) {
+      heldBeforeTheCall_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [&] { return !holdTheCall_; });
+      heldBeforeTheCall_ = false;
     }
+    if (next_ >= givenUpTo_) {
+      waiting_ = true;
+      cancelledWhileWaiting_ = false;
+      changed_.notify_all();
+      changed_.wait(lock, [&] {
+        return next_ < givenUpTo_ || (stuck_ == Stuck::kAbortedByACancel && cancelledWhileWaiting_);
+      });
+      waiting_ = false;
+      if (next_ >= givenUpTo_) return FindFailed(kOperationAborted);
+      if (stuck_ == Stuck::kFailsOnceLetThrough) return FindFailed(kNetNameDeleted);
+    }
+    if (next_ == throwAt_) throw std::runtime_error("no memory for the entry");
     if (next_ == failAfter_) return FindFailed(error_);
     if (next_ == entries_.size()) return kNoMoreEntries;
     current_ = entries_[next_].name;
@@ -97,42 +170,61 @@ class Enumeration final : public DirectoryEnumeration {
     return kFoundEntry;
   }
 
-  std::vector<Entry> entries_;
-  std::size_t failAfter_;
-  std::uint32_t error_;
-  std::size_t next_ = 0;
-  std::size_t blockAfter_ = SIZE_MAX;
+  const std::vector<Entry> entries_;
+  const std::size_t failAfter_;
+  const std::uint32_t error_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  bool released_ = false;
-  std::atomic<bool> blocked_{false};
+  std::size_t next_ = 0;
+  std::size_t givenUpTo_ = SIZE_MAX;
+  Stuck stuck_ = Stuck::kUntilLetThrough;
+  bool waiting_ = false;
+  bool cancelledWhileWaiting_ = false;
+  bool holdTheCall_ = false;
+  bool heldBeforeTheCall_ = false;
+  std::size_t throwAt_ = SIZE_MAX;
   std::u16string current_;
 };
 
 // A size that only the path decides, so every lookup of a file gives the same answer on any
 // thread; each lookup takes a while that differs from file to file, so lookups finish out of
-// order. Counts the lookups in flight at once.
+// order. Counts the lookups in flight at once. Lookups, and the answer to LookupsInFlight, can
+// be held until the test lets them go; held lookups can be told to fail when let go, as those of
+// a share that went away as the Load was stopped.
 class Sizes final : public FileSizeLookup {
  public:
   explicit Sizes(std::chrono::microseconds longest = 0us) : longest_(longest) {}
 
   std::uint64_t QueryFileSize(std::u16string_view path) override {
-    const int inFlight = inFlight_.fetch_add(1) + 1;
-    int most = mostInFlight.load();
-    while (inFlight > most && !mostInFlight.compare_exchange_weak(most, inFlight)) {
+    bool failed = false;
+    {
+      std::unique_lock lock(mutex_);
+      const int inFlight = ++inFlight_;
+      mostInFlight = std::max(mostInFlight.load(), inFlight);
+      changed_.notify_all();
+      changed_.wait(lock, [&] { return !holdLookups_; });
+      failed = failWhenLetGo_;
     }
     const std::uint64_t size = SizeOf(path);
     if (longest_ > 0us) std::this_thread::sleep_for(longest_ * static_cast<int>(size % 7) / 6);
     // The count this lookup made, not the count when it looks: two lookups that end together
     // would both read the later one, and none would raise.
     const int made = lookups.fetch_add(1) + 1;
-    inFlight_.fetch_sub(1);
+    {
+      const std::lock_guard lock(mutex_);
+      --inFlight_;
+    }
+    if (failed) throw std::runtime_error("the share went away");
     if (throwAt_ != 0 && made == throwAt_) throw std::runtime_error("lookup failed");
     return size;
   }
   unsigned LookupsInFlight(std::u16string_view folderPath) override {
+    std::unique_lock lock(mutex_);
     askedFor = std::u16string(folderPath);
     askedOn = std::this_thread::get_id();
+    answerAsked_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return !holdTheAnswer_; });
     return inFlightAnswer;
   }
   void CancelWaits() override { cancels.fetch_add(1); }
@@ -144,6 +236,40 @@ class Sizes final : public FileSizeLookup {
   }
   void ThrowAtLookup(int n) { throwAt_ = n; }
 
+  void HoldLookups() {
+    const std::lock_guard lock(mutex_);
+    holdLookups_ = true;
+  }
+  // Lets the held lookups go; with `fail`, each of them raises.
+  void LetLookupsGo(bool fail = false) {
+    const std::lock_guard lock(mutex_);
+    holdLookups_ = false;
+    failWhenLetGo_ = fail;
+    changed_.notify_all();
+  }
+  // Waits, with a generous bound, until `count` lookups are in flight.
+  bool WaitUntilInFlight(int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 10s, [&] { return inFlight_ >= count; });
+  }
+  int InFlight() {
+    const std::lock_guard lock(mutex_);
+    return inFlight_;
+  }
+  void HoldTheAnswer() {
+    const std::lock_guard lock(mutex_);
+    holdTheAnswer_ = true;
+  }
+  bool WaitUntilTheAnswerIsAsked() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 10s, [&] { return answerAsked_; });
+  }
+  void Answer() {
+    const std::lock_guard lock(mutex_);
+    holdTheAnswer_ = false;
+    changed_.notify_all();
+  }
+
   std::atomic<int> lookups{0};
   std::atomic<int> mostInFlight{0};
   std::atomic<int> cancels{0};
@@ -152,19 +278,30 @@ class Sizes final : public FileSizeLookup {
   std::thread::id askedOn;
 
  private:
-  std::chrono::microseconds longest_;
-  std::atomic<int> inFlight_{0};
+  const std::chrono::microseconds longest_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int inFlight_ = 0;
+  bool holdLookups_ = false;
+  bool failWhenLetGo_ = false;
+  bool holdTheAnswer_ = false;
+  bool answerAsked_ = false;
   int throwAt_ = 0;
 };
 
 using Row = std::pair<std::u16string, std::u16string>;
 
-class Rows final : public RowSink {
+class Rows : public RowSink {
  public:
   void AddRow(std::u16string_view line, std::u16string_view sizeLabel) override {
+    BeforeRow();
     rows.emplace_back(line, sizeLabel);
   }
   std::vector<Row> rows;
+
+ protected:
+  // Runs with the row handed over but not yet read.
+  virtual void BeforeRow() {}
 };
 
 // What the one-thread scan lists for the same folder and options.
@@ -183,8 +320,9 @@ std::pair<std::vector<Row>, ScanOutcome> OneThread(const std::vector<Entry>& ent
 class Taker {
  public:
   Taker(std::shared_ptr<DirectoryEnumeration> enumeration, std::shared_ptr<FileSizeLookup> sizes,
-        const ScanOptions& options, LoadSettings settings)
-      : pipeline_(std::u16string(kFolder), options, std::move(enumeration), std::move(sizes),
+        const ScanOptions& options, LoadSettings settings, Rows* sink = nullptr)
+      : sink_(sink != nullptr ? *sink : ownSink_),
+        pipeline_(std::u16string(kFolder), options, std::move(enumeration), std::move(sizes),
                   settings, [this] {
                     const std::lock_guard lock(mutex_);
                     ++wakeUps_;
@@ -194,15 +332,22 @@ class Taker {
   // Takes until the Load has ended or `rows` rows are taken; false when nothing came in 10 s.
   bool TakeUntilEnd(std::size_t rows = SIZE_MAX, std::size_t perTurn = 37) {
     while (!pipeline_.Ended() && sink_.rows.size() < rows) {
-      {
-        std::unique_lock lock(mutex_);
-        if (!woken_.wait_for(lock, 10s, [&] { return wakeUps_ != seen_; })) return false;
-        seen_ = wakeUps_;
-      }
-      // A wake-up may stand for many batches; each turn takes only some of them.
-      while (pipeline_.TakeRows(sink_, std::min(perTurn, rows - sink_.rows.size())) > 0) {
-      }
+      // A turn takes only some of what is ready; the pipeline's word comes after a take that
+      // found nothing.
+      std::size_t took = 0;
+      do {
+        took = pipeline_.TakeRows(sink_, std::min(perTurn, rows - sink_.rows.size()));
+      } while (took > 0 && sink_.rows.size() < rows);
+      if (took == 0 && !pipeline_.Ended() && !WaitForWakeUp()) return false;
     }
+    return true;
+  }
+
+  // Waits for a word from the pipeline since the last one seen; false when none came in 10 s.
+  bool WaitForWakeUp() {
+    std::unique_lock lock(mutex_);
+    if (!woken_.wait_for(lock, 10s, [&] { return wakeUps_ != seen_; })) return false;
+    seen_ = wakeUps_;
     return true;
   }
 
@@ -214,9 +359,20 @@ class Taker {
   std::condition_variable woken_;
   int wakeUps_ = 0;
   int seen_ = 0;
-  Rows sink_;
+  Rows ownSink_;
+  Rows& sink_;
   LoadPipeline pipeline_;
 };
+
+// Short file rows and, from entry 400 on, every 40th a row of about a block's size, some a few
+// units below it and some a few above, so rows longer than a block come while blocks of short rows
+// wait to be used again.
+std::vector<Entry> AroundABlock(int count) {
+  std::vector<Entry> entries = MixedFolder(count);
+  for (int i = 400, k = 0; i < count; i += 40, ++k)
+    entries[static_cast<std::size_t>(i)] = {std::u16string(8150 + k % 40, u'x') + u".bin", 0x20};
+  return entries;
+}
 
 ScanOptions Files(std::vector<std::u16string> lines = {}, bool exclude = false) {
   ScanOptions options;
@@ -244,17 +400,19 @@ TEST(LoadPipeline, GivesTheRowsAndLabelsOfTheOneThreadScanInItsOrder) {
   const struct {
     const char* name;
     ScanOptions options;
-    int entries;
+    std::vector<Entry> entries;
   } folderCases[] = {
-      {"files, numbered", Files(), 3000},
+      {"files, numbered", Files(), MixedFolder(3000)},
       {"an extension on two lines: rows twice, one number, two lookups",
-       Files({u"txt", u"TXT", u"pdf"}), 3000},
-      {"extensions left out", Files({u"txt"}, true), 3000},
-      {"anchors", anchors, 3000},
-      {"folders, system ones left out", folders, 3000},
-      {"rows longer than a block, a separator of three units", longRows, 300},
-      {"an empty folder", Files(), 0},
-      {"only . and ..", folders, 2},
+       Files({u"txt", u"TXT", u"pdf"}), MixedFolder(3000)},
+      {"extensions left out", Files({u"txt"}, true), MixedFolder(3000)},
+      {"anchors", anchors, MixedFolder(3000)},
+      {"folders, system ones left out", folders, MixedFolder(3000)},
+      {"rows longer than a block, a separator of three units", longRows, MixedFolder(300)},
+      {"rows on both sides of a block's size", Files(), AroundABlock(2000)},
+      {"files of a folder with only . and ..", Files(), MixedFolder(0)},
+      {"folders of a folder with only . and ..", folders, MixedFolder(2)},
+      {"an enumeration without a single entry", Files(), {}},
   };
   const struct {
     unsigned threads;
@@ -265,12 +423,12 @@ TEST(LoadPipeline, GivesTheRowsAndLabelsOfTheOneThreadScanInItsOrder) {
       {16, {.lookupThreads = 16}},
   };
   for (const auto& c : folderCases) {
-    const std::vector<Entry> entries = MixedFolder(c.entries);
-    const auto [expected, outcome] = OneThread(entries, c.options);
+    const auto [expected, outcome] = OneThread(c.entries, c.options);
     for (const auto& shape : shapes) {
       SCOPED_TRACE(testing::Message() << c.name << ", " << shape.threads << " lookup threads");
       auto sizes = std::make_shared<Sizes>(20us);
-      Taker taker(std::make_shared<Enumeration>(entries), sizes, c.options, shape.settings);
+      auto enumeration = std::make_shared<Enumeration>(c.entries);
+      Taker taker(enumeration, sizes, c.options, shape.settings);
       ASSERT_TRUE(taker.TakeUntilEnd());
       EXPECT_EQ(taker.rows(), expected);
       const ScanOutcome ended = taker.pipeline().Outcome();
@@ -279,23 +437,82 @@ TEST(LoadPipeline, GivesTheRowsAndLabelsOfTheOneThreadScanInItsOrder) {
       EXPECT_EQ(taker.pipeline().EntriesRead(), outcome.entriesRead);
       EXPECT_LE(sizes->mostInFlight.load(), static_cast<int>(shape.threads));
       EXPECT_TRUE(taker.pipeline().WaitForThreads(10s));
+      EXPECT_EQ(enumeration->closes.load(), c.entries.empty() ? 0 : 1);
     }
   }
 }
 
-TEST(LoadPipeline, LooksUpSizesInParallelAsManyAsTheLookupAsks) {
-  const std::vector<Entry> entries = MixedFolder(400);
-  auto sizes = std::make_shared<Sizes>(2ms);
-  sizes->inFlightAnswer = 6;
-  const std::thread::id caller = std::this_thread::get_id();
-  Taker taker(std::make_shared<Enumeration>(entries), sizes, Files(), LoadSettings{});
-  ASSERT_TRUE(taker.TakeUntilEnd());
-  EXPECT_EQ(taker.rows(), OneThread(entries, Files()).first);
-  EXPECT_EQ(sizes->askedFor, kFolder);
-  EXPECT_NE(sizes->askedOn, caller) << "asked beside the caller: it may wait on a share";
-  EXPECT_GE(sizes->mostInFlight.load(), 2) << "lookups of different files at once";
-  EXPECT_LE(sizes->mostInFlight.load(), 6);
+// The window reads the rows it took in place, after the lock: a block must not go back to the
+// reader before its rows have been read. The sink waits inside the first row of every take until
+// the reader has read a few blocks' worth of entries more, each take handed whole blocks.
+TEST(LoadPipeline, ABlockGoesBackToTheReaderOnlyOnceTheTakerHasReadItsRows) {
+  constexpr std::size_t kStep = 1024;  // entries let through a turn: rows for two to three blocks
+  const std::vector<Entry> entries = MixedFolder(8000);
+  const std::vector<Row> all = OneThread(entries, Files()).first;
+  auto enumeration = std::make_shared<Enumeration>(entries);
+  enumeration->BlockAfter(kStep);
+
+  class SlowRows final : public Rows {
+   public:
+    explicit SlowRows(Enumeration& enumeration) : enumeration_(enumeration) {}
+    LoadPipeline* pipeline = nullptr;
+    bool turnBegins = true;
+    int waits = 0;  // takes during which the reader went on
+
+   private:
+    void BeforeRow() override {
+      if (!turnBegins) return;
+      turnBegins = false;
+      const std::size_t more = std::min(enumeration_.Given() + kStep, std::size_t{8000});
+      enumeration_.GiveUpTo(more);
+      // The reader has added the rows of every entry it counts as read.
+      for (int i = 0; i < 10000 && pipeline->EntriesRead() < more; ++i)
+        std::this_thread::sleep_for(1ms);
+      ASSERT_GE(pipeline->EntriesRead(), more) << "the reader goes on while the taker reads";
+      ++waits;
+    }
+    Enumeration& enumeration_;
+  } sink(*enumeration);
+
+  Taker taker(enumeration, std::make_shared<Sizes>(), Files(), {.lookupThreads = 4}, &sink);
+  sink.pipeline = &taker.pipeline();
+  ASSERT_TRUE(enumeration->WaitUntilWaiting());
+  // Each take hands over every row ready, and waits in its first row.
+  while (!taker.pipeline().Ended()) {
+    // Rows to take next time, whatever this take found.
+    enumeration->GiveUpTo(enumeration->Given() + kStep);
+    ASSERT_TRUE(taker.WaitForWakeUp());
+    do sink.turnBegins = true;
+    while (taker.pipeline().TakeRows(sink, SIZE_MAX) > 0);
+  }
+  EXPECT_GE(sink.waits, 4);
+  EXPECT_EQ(taker.rows(), all) << "every row with its own text and label";
   EXPECT_TRUE(taker.pipeline().WaitForThreads(10s));
+}
+
+// The lookups are held until the test lets them go: exactly as many wait at once as the lookup
+// asked for, a local disk's share and a network share's.
+TEST(LoadPipeline, LooksUpSizesInParallelAsManyAsTheLookupAsks) {
+  const std::vector<Entry> entries = MixedFolder(2000);
+  const std::vector<Row> all = OneThread(entries, Files()).first;
+  for (const unsigned asked : {6u, 16u}) {
+    SCOPED_TRACE(asked);
+    auto sizes = std::make_shared<Sizes>();
+    sizes->inFlightAnswer = asked;
+    sizes->HoldLookups();
+    const std::thread::id caller = std::this_thread::get_id();
+    Taker taker(std::make_shared<Enumeration>(entries), sizes, Files(), LoadSettings{});
+    EXPECT_TRUE(sizes->WaitUntilInFlight(static_cast<int>(asked)))
+        << sizes->InFlight() << " lookups in flight";
+    EXPECT_EQ(sizes->InFlight(), static_cast<int>(asked));
+    sizes->LetLookupsGo();
+    ASSERT_TRUE(taker.TakeUntilEnd());
+    EXPECT_EQ(taker.rows(), all);
+    EXPECT_EQ(sizes->askedFor, kFolder);
+    EXPECT_NE(sizes->askedOn, caller) << "asked beside the caller: it may wait on a share";
+    EXPECT_EQ(sizes->mostInFlight.load(), static_cast<int>(asked));
+    EXPECT_TRUE(taker.pipeline().WaitForThreads(10s));
+  }
 }
 
 TEST(LoadPipeline, AFailurePartWayKeepsTheRowsBeforeItAndItsCode) {
@@ -313,28 +530,37 @@ TEST(LoadPipeline, AFailurePartWayKeepsTheRowsBeforeItAndItsCode) {
     EXPECT_EQ(taker.pipeline().Outcome().entriesRead, outcome.entriesRead);
     EXPECT_TRUE(taker.pipeline().WaitForThreads(10s));
     EXPECT_EQ(enumeration->closes.load(), failAfter == 0 ? 0 : 1);
+    taker.pipeline().Stop();
+    EXPECT_EQ(taker.pipeline().Outcome().end, ScanEnd::kFailed)
+        << "a stop after it changes nothing";
+    EXPECT_EQ(taker.pipeline().Outcome().errorCode, 64u);
   }
 }
 
+// The reader is held in the middle of the folder while the stop comes; let go, it may finish the
+// call it was in, and reads nothing after it.
 TEST(LoadPipeline, AStopKeepsARowPrefixEndsTheThreadsAndClosesTheEnumeration) {
+  constexpr std::size_t kHeldAt = 2600;
   const std::vector<Entry> entries = MixedFolder(50000);
   const std::vector<Row> all = OneThread(entries, Files()).first;
   auto enumeration = std::make_shared<Enumeration>(entries);
+  enumeration->BlockAfter(kHeldAt);
   auto sizes = std::make_shared<Sizes>(5us);
   Taker taker(enumeration, sizes, Files(), {.rowsAhead = 1000});
   ASSERT_TRUE(taker.TakeUntilEnd(1500));
+  ASSERT_TRUE(enumeration->WaitUntilWaiting());
   taker.pipeline().Stop();
   EXPECT_TRUE(taker.pipeline().Ended()) << "no row is taken after a stop";
+  enumeration->Release();
   Rows after;
   EXPECT_EQ(taker.pipeline().TakeRows(after, SIZE_MAX), 0u);
   ASSERT_TRUE(taker.pipeline().WaitForThreads(10s));
   EXPECT_EQ(taker.pipeline().Outcome().end, ScanEnd::kStopped);
   ASSERT_EQ(taker.rows().size(), 1500u);
   EXPECT_TRUE(std::equal(taker.rows().begin(), taker.rows().end(), all.begin()));
+  EXPECT_LE(enumeration->Given(), kHeldAt + 1) << "entries read after the stop";
   EXPECT_LT(sizes->lookups.load(), static_cast<int>(all.size())) << "stopped long before the end";
   EXPECT_EQ(enumeration->closes.load(), 1);
-  EXPECT_EQ(enumeration->cancels.load(), 1);
-  EXPECT_EQ(sizes->cancels.load(), 1);
 }
 
 // A share that stops answering: the stop cancels what the system can cancel, and neither the
@@ -347,14 +573,14 @@ TEST(LoadPipeline, AnEnumerationThatNeverAnswersKeepsNoOneWaiting) {
   {
     Taker taker(enumeration, std::make_shared<Sizes>(), Files(), LoadSettings{});
     ASSERT_TRUE(taker.TakeUntilEnd(150)) << "the rows before the wait come";
-    while (!enumeration->Blocked()) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(enumeration->WaitUntilWaiting());
     EXPECT_FALSE(taker.pipeline().Ended());
     taker.pipeline().Stop();
-    EXPECT_EQ(enumeration->cancels.load(), 1);
     EXPECT_TRUE(taker.pipeline().Ended()) << "the taker need not wait for the reader";
     EXPECT_FALSE(taker.pipeline().WaitForThreads(20ms));
   }  // the pipeline goes while its reader still waits
-  EXPECT_TRUE(enumeration->Blocked());
+  EXPECT_TRUE(enumeration->Waiting());
+  EXPECT_GE(enumeration->cancels.load(), 1);
   enumeration->Release();
   enumeration.reset();
   // The reader ends on its own and frees what it held.
@@ -389,6 +615,164 @@ TEST(LoadPipeline, ARowComesWithItsLabelAsSoonAsItIsReadWhileTheFolderIsStillBei
   ASSERT_TRUE(taker.TakeUntilEnd());
   EXPECT_EQ(taker.rows(), all);
   EXPECT_TRUE(taker.pipeline().WaitForThreads(10s));
+}
+
+// Esc, a close answered "Tak" and the end of the session all stop the Load through Stop (Esc) or
+// the pipeline's end (the window going); whatever a share then does, the Load ends as stopped: the
+// rows so far stay and no failure is reported or raised. Under Wine a call stuck in a file system
+// is not interrupted by CancelSynchronousIo: these fakes stand for what Windows does.
+TEST(LoadPipeline, WhateverAStuckShareDoesAfterTheStopTheLoadEndsQuietly) {
+  enum class Share { kNeverReturns, kAbortedByTheCancel, kFailsAfterTheStop, kLookupsFail };
+  const struct {
+    const char* name;
+    Share share;
+  } shares[] = {
+      {"a listing that never returns", Share::kNeverReturns},
+      {"a listing the cancel ends with 995", Share::kAbortedByTheCancel},
+      {"a listing that fails after the stop", Share::kFailsAfterTheStop},
+      {"lookups that fail after the stop", Share::kLookupsFail},
+  };
+  const struct {
+    const char* name;
+    bool pipelineGoes;  // the window goes (a close, the session's end); otherwise Esc
+  } callers[] = {{"Esc", false}, {"a close or the session's end", true}};
+  constexpr std::size_t kHeldAt = 300;
+  const std::vector<Entry> entries = MixedFolder(1000);
+  const std::vector<Row> all = OneThread(entries, Files()).first;
+  for (const auto& share : shares)
+    for (const auto& caller : callers) {
+      SCOPED_TRACE(testing::Message() << share.name << ", " << caller.name);
+      auto enumeration = std::make_shared<Enumeration>(entries);
+      auto sizes = std::make_shared<Sizes>();
+      if (share.share == Share::kLookupsFail) {
+        enumeration->BlockAfter(kHeldAt, Stuck::kUntilLetThrough);
+      } else {
+        enumeration->BlockAfter(
+            kHeldAt, share.share == Share::kAbortedByTheCancel  ? Stuck::kAbortedByACancel
+                     : share.share == Share::kFailsAfterTheStop ? Stuck::kFailsOnceLetThrough
+                                                                : Stuck::kUntilLetThrough);
+      }
+      std::weak_ptr<Enumeration> alive = enumeration;
+      // The lookups wait on the share from the first: no row is done before the stop.
+      if (share.share == Share::kLookupsFail) sizes->HoldLookups();
+      {
+        Taker taker(enumeration, sizes, Files(), {.lookupThreads = 4});
+        if (share.share == Share::kLookupsFail) {
+          ASSERT_TRUE(sizes->WaitUntilInFlight(4));
+        } else {
+          ASSERT_TRUE(taker.TakeUntilEnd(100));
+        }
+        ASSERT_TRUE(enumeration->WaitUntilWaiting());
+        const std::size_t taken = taker.rows().size();
+        if (caller.pipelineGoes) {
+          // The pipeline goes before the share does what it does.
+        } else {
+          taker.pipeline().Stop();
+          EXPECT_TRUE(taker.pipeline().Ended());
+          EXPECT_EQ(taker.pipeline().Outcome().end, ScanEnd::kStopped);
+        }
+        switch (share.share) {
+          case Share::kNeverReturns:
+          case Share::kAbortedByTheCancel:
+            break;
+          case Share::kFailsAfterTheStop:
+            if (!caller.pipelineGoes) enumeration->Release();
+            break;
+          case Share::kLookupsFail:
+            if (!caller.pipelineGoes) {
+              sizes->LetLookupsGo(true);
+              enumeration->Release();
+            }
+            break;
+        }
+        if (!caller.pipelineGoes) {
+          const bool ends = share.share != Share::kNeverReturns;
+          EXPECT_EQ(taker.pipeline().WaitForThreads(ends ? 10s : 20ms), ends);
+          Rows after;
+          EXPECT_NO_THROW(EXPECT_EQ(taker.pipeline().TakeRows(after, SIZE_MAX), 0u));
+          EXPECT_TRUE(taker.pipeline().Ended());
+          EXPECT_EQ(taker.pipeline().Outcome().end, ScanEnd::kStopped) << "no box";
+          EXPECT_EQ(taker.pipeline().Outcome().errorCode, 0u);
+        }
+        EXPECT_EQ(taker.rows().size(), taken) << "the rows so far stay";
+        EXPECT_TRUE(std::equal(taker.rows().begin(), taker.rows().end(), all.begin()));
+      }  // the pipeline goes; what its threads still do reaches no one
+      sizes->LetLookupsGo(share.share == Share::kLookupsFail);
+      enumeration->Release();
+      enumeration.reset();
+      sizes.reset();
+      for (int i = 0; i < 10000 && !alive.expired(); ++i) std::this_thread::sleep_for(1ms);
+      EXPECT_TRUE(alive.expired()) << "the threads ended and freed what they held";
+    }
+  // Let the detached threads leave their last instructions before the test ends.
+  std::this_thread::sleep_for(20ms);
+}
+
+// A cancel reaches only a call in progress: a call that begins just after the stop's first
+// cancel is ended by one issued again.
+TEST(LoadPipeline, TheCancelIsIssuedAgainUntilTheStuckCallsHaveReturned) {
+  const std::vector<Entry> entries = MixedFolder(1000);
+  auto enumeration = std::make_shared<Enumeration>(entries);
+  enumeration->BlockAfter(300, Stuck::kAbortedByACancel);
+  enumeration->HoldTheNextCall();
+  Taker taker(enumeration, std::make_shared<Sizes>(), Files(), LoadSettings{});
+  ASSERT_TRUE(enumeration->WaitUntilHeldBeforeTheCall());
+  taker.pipeline().Stop();
+  // The reader is between its check of the stop and the call: the first cancels find nothing.
+  for (int i = 0; i < 10000 && enumeration->cancels.load() < 2; ++i)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_GE(enumeration->cancels.load(), 2) << "the cancel is issued again";
+  enumeration->LetTheCallBegin();
+  EXPECT_TRUE(taker.pipeline().WaitForThreads(10s)) << enumeration->cancels.load() << " cancels";
+  EXPECT_GE(enumeration->cancels.load(), 3);
+  EXPECT_EQ(taker.pipeline().Outcome().end, ScanEnd::kStopped);
+}
+
+// A lookup's failure ends the Load on its own; the stop that follows still cancels the reader's
+// stuck call.
+TEST(LoadPipeline, AStopAfterAThreadsOwnFailureStillCancelsTheOthers) {
+  const std::vector<Entry> entries = MixedFolder(1000);
+  auto enumeration = std::make_shared<Enumeration>(entries);
+  enumeration->BlockAfter(300, Stuck::kAbortedByACancel);
+  auto sizes = std::make_shared<Sizes>();
+  sizes->HoldLookups();
+  Taker taker(enumeration, sizes, Files(), LoadSettings{});
+  ASSERT_TRUE(enumeration->WaitUntilWaiting());
+  sizes->LetLookupsGo(true);
+  EXPECT_THROW(taker.TakeUntilEnd(), std::runtime_error);
+  taker.pipeline().Stop();
+  EXPECT_TRUE(taker.pipeline().WaitForThreads(10s)) << "the reader's call was cancelled";
+  EXPECT_EQ(taker.pipeline().Outcome().end, ScanEnd::kStopped) << "no second report";
+}
+
+// A stop that comes while the Load is still finding out how many lookups to make: the folder's
+// listing never begins, so no call is left that a cancel could miss.
+TEST(LoadPipeline, AStopBeforeTheFirstCallMakesNoCall) {
+  auto enumeration = std::make_shared<Enumeration>(MixedFolder(100));
+  auto sizes = std::make_shared<Sizes>();
+  sizes->HoldTheAnswer();
+  Taker taker(enumeration, sizes, Files(), LoadSettings{});
+  ASSERT_TRUE(sizes->WaitUntilTheAnswerIsAsked());
+  taker.pipeline().Stop();
+  sizes->Answer();
+  ASSERT_TRUE(taker.pipeline().WaitForThreads(10s));
+  EXPECT_EQ(enumeration->firsts.load(), 0);
+  EXPECT_EQ(taker.pipeline().Outcome().end, ScanEnd::kStopped);
+}
+
+// What the reader raises (no memory for a row) is what the taker raises; the outcome adds no
+// failure with a code of its own, which the window would show as a second box.
+TEST(LoadPipeline, WhatTheReaderRaisesTheTakerRaisesWithNoFailureOfItsOwn) {
+  const std::vector<Entry> entries = MixedFolder(1000);
+  auto enumeration = std::make_shared<Enumeration>(entries);
+  enumeration->ThrowAt(500);
+  Taker taker(enumeration, std::make_shared<Sizes>(), Files(), LoadSettings{});
+  EXPECT_THROW(taker.TakeUntilEnd(), std::runtime_error);
+  EXPECT_TRUE(taker.pipeline().WaitForThreads(10s));
+  EXPECT_TRUE(taker.pipeline().Ended());
+  EXPECT_NE(taker.pipeline().Outcome().end, ScanEnd::kFailed);
+  const std::vector<Row> all = OneThread(entries, Files()).first;
+  EXPECT_TRUE(std::equal(taker.rows().begin(), taker.rows().end(), all.begin()));
 }
 
 }  // namespace
