@@ -960,6 +960,7 @@ class Watcher {
   Watcher(const Watcher&) = delete;
   Watcher& operator=(const Watcher&) = delete;
   bool started() const { return process_->Started(); }
+  const std::string& why() const { return process_->Why(); }
 
   // Tells the watcher to end and reads its report; the window answers it meanwhile.
   WatchReport Finish() {
@@ -1208,7 +1209,7 @@ TEST_F(LongLoadTest,
   auto share = std::make_shared<SlowShare>(1000000, 7.0);
   const std::u16string caption = form_.Caption();
   Watcher watcher(form_, L"none", 0);
-  ASSERT_TRUE(watcher.started());
+  ASSERT_TRUE(watcher.started()) << watcher.why();
   const double began = test::Now();
   form_.ListFolder(path_, share, share);
   EXPECT_TRUE(form_.Loading()) << "ListFolder starts the Load and returns";
@@ -1472,7 +1473,7 @@ TEST_F(LongLoadTest, TheCloseQuestionAskedDuringALoadLetsItGoOnAndNoKeepsTheProg
     ::SetFocus(form_.ListBox1.Handle());
     auto share = std::make_shared<SlowShare>(1000000, 5.0);
     Watcher watcher(form_, c.watcherAction, 2);
-    ASSERT_TRUE(watcher.started());
+    ASSERT_TRUE(watcher.started()) << watcher.why();
     CloseQuestion question(form_, IDNO);
     form_.ListFolder(path_, share, share);
     ASSERT_TRUE(test::PumpUntil([&] { return ShowsProgress(); }, 5000))

@@ -43,7 +43,7 @@ void Answer(HWND box, int button) {
 
 TEST(ProcessTest, OneInstancePerSessionAndTheCloseIsConfirmed) {
   Program first;
-  ASSERT_TRUE(first.Started());
+  ASSERT_TRUE(first.Started()) << first.Why();
   HWND window = first.MainWindow();
   ASSERT_NE(window, nullptr);
   RECT before{};
@@ -52,7 +52,7 @@ TEST(ProcessTest, OneInstancePerSessionAndTheCloseIsConfirmed) {
   {
     // A second start ends by itself with status 0 and leaves the first one alone.
     Program second;
-    ASSERT_TRUE(second.Started());
+    ASSERT_TRUE(second.Started()) << second.Why();
     EXPECT_EQ(second.ExitCode(15000), 0u);
   }
   RECT after{};
@@ -90,14 +90,14 @@ TEST(ProcessTest, OneInstancePerSessionAndTheCloseIsConfirmed) {
 
   // Once the first instance has ended, the next start runs normally.
   Program third;
-  ASSERT_TRUE(third.Started());
+  ASSERT_TRUE(third.Started()) << third.Why();
   EXPECT_NE(third.MainWindow(), nullptr);
 }
 
 TEST(ProcessTest, At150PercentEverythingScales) {
   test::LogPixelsSetting dpi(144);
   Program program;
-  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(program.Started()) << program.Why();
   HWND window = program.MainWindow();
   ASSERT_NE(window, nullptr);
 
@@ -149,7 +149,7 @@ TEST(ProcessTest, TheProgramEndsWithATestThatDies) {
   const test::ChildProcess dying(
       test::ThisProgramWith(std::wstring(kStartAndDie, kStartAndDie + sizeof(kStartAndDie) - 1)),
       options);
-  ASSERT_TRUE(dying.Started());
+  ASSERT_TRUE(dying.Started()) << dying.Why();
   const DWORD programId = dying.ExitCode(2 * test::kLongWait);
   ASSERT_NE(programId, 0u) << "the dying test did not get the program's window";
   ASSERT_NE(programId, STILL_ACTIVE) << "the dying test did not end";
@@ -186,7 +186,7 @@ TEST(ProcessTest, TheWholeFrameStartsInTheWorkArea) {
     SCOPED_TRACE(c.name);
     test::LogPixelsSetting dpi(c.dpi);
     Program program;
-    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(program.Started()) << program.Why();
     HWND window = program.MainWindow();
     ASSERT_NE(window, nullptr);
     RECT client{};
