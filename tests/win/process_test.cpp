@@ -130,6 +130,21 @@ TEST(ProcessTest, At150PercentEverythingScales) {
   EXPECT_EQ(::SendMessageW(list, LB_GETITEMHEIGHT, 0, 0), ::MulDiv(30, 144, 96));
 }
 
+// A start that fails says why, for the test's message: the call, the system's code with its
+// text, and the command line as it was given.
+TEST(ProcessTest, AStartThatFailsSaysWhy) {
+  const std::wstring missing = test::BesideThisProgram(L"no-such-program.exe");
+  const test::ChildProcess child(L"\"" + missing + L"\" --an-argument");
+  ASSERT_FALSE(child.Started());
+  EXPECT_EQ(child.Error(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  const std::string& why = child.Why();
+  EXPECT_EQ(why.find("CreateProcessW failed with error 2 ("), 0u) << why;
+  EXPECT_EQ(why.find("no text for it"), std::string::npos) << "the system's text: " << why;
+  EXPECT_NE(why.find(") for \"" + test::Narrow(missing) + "\" --an-argument"), std::string::npos)
+      << why;
+  EXPECT_FALSE(child.Running());
+}
+
 constexpr char kStartAndDie[] = "--start-the-program-and-die";
 
 // What this binary does when started with kStartAndDie: it plays a test that dies while the
