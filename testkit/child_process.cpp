@@ -33,19 +33,41 @@ bool ChildProcess::Start(std::wstring& commandLine, const ChildOptions& options)
                                    sizeof(limits)))
       return Fail("SetInformationJobObject", asGiven);
   }
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
+  // Of this process's inheritable handles the child gets only its output: a child that held
+  // another (the write end of some other child's pipe) would keep it open for as long as it runs.
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof(startup);
+  std::string attributes;
+  DWORD flags = 0;
   if (options.output != nullptr) {
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = options.output;
-    startup.hStdError = options.output;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdOutput = options.output;
+    startup.StartupInfo.hStdError = options.output;
+    SIZE_T size = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    attributes.resize(size);
+    startup.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+    if (!::InitializeProcThreadAttributeList(startup.lpAttributeList, 1, 0, &size))
+      return Fail("InitializeProcThreadAttributeList", asGiven);
+    HANDLE output = options.output;
+    const bool listed =
+        ::UpdateProcThreadAttribute(startup.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                    &output, sizeof(output), nullptr, nullptr) != FALSE;
+    if (!listed) {
+      Fail("UpdateProcThreadAttribute", asGiven);
+      ::DeleteProcThreadAttributeList(startup.lpAttributeList);
+      return false;
+    }
+    flags |= EXTENDED_STARTUPINFO_PRESENT;
   }
   // Suspended until it is in the job, so that not even its first instructions run outside it.
-  const DWORD flags = job_ != nullptr ? CREATE_SUSPENDED : 0;
-  if (!::CreateProcessW(options.program, commandLine.data(), nullptr, nullptr,
-                        options.output != nullptr, flags, nullptr, nullptr, &startup, &info_))
-    return Fail("CreateProcessW", asGiven);
+  if (job_ != nullptr) flags |= CREATE_SUSPENDED;
+  const bool created = ::CreateProcessW(options.program, commandLine.data(), nullptr, nullptr,
+                                        options.output != nullptr, flags, nullptr, nullptr,
+                                        &startup.StartupInfo, &info_) != FALSE;
+  if (!created) Fail("CreateProcessW", asGiven);
+  if (startup.lpAttributeList != nullptr) ::DeleteProcThreadAttributeList(startup.lpAttributeList);
+  if (!created) return false;
   if (job_ == nullptr) return true;
   if (!::AssignProcessToJobObject(job_, info_.hProcess))
     return Abandon("AssignProcessToJobObject", asGiven);

@@ -14,7 +14,8 @@ namespace test {
 struct ChildOptions {
   // The program to run; nullptr: the first word of the command line.
   const wchar_t* program = nullptr;
-  // Where its standard output and error go (an inheritable handle); nullptr: nowhere of ours.
+  // Where its standard output and error go (an inheritable handle, the only one of ours the child
+  // inherits); nullptr: nowhere of ours.
   HANDLE output = nullptr;
   // In a job that ends it with this process. Off for a child that must itself outlive a job it
   // makes: jobs within jobs are not what every system and Wine version support.
