@@ -45,8 +45,11 @@ bool MakeFilesOnHost(const std::u16string& folder, const std::u16string& marker,
   script += ": > '" + test::UnixPath(marker) + "'\n";
   if (!WriteText(scriptPath, script)) return false;
 
-  if (!test::RunHost(L"Z:\\bin\\sh", "sh \"" + test::UnixPath(scriptPath) + "\"", 600000))
+  std::string why;
+  if (!test::RunHost(L"Z:\\bin\\sh", "sh \"" + test::UnixPath(scriptPath) + "\"", 600000, &why)) {
+    std::printf("cannot start the host's shell: %s\n", why.c_str());
     return false;
+  }
   // The marker is the script's last step; wait for it also where the handle ends early.
   for (int i = 0; i < 6000 && !Exists(marker); ++i) ::Sleep(100);
   ::DeleteFileW(ui::Wide(scriptPath));

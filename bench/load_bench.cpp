@@ -42,7 +42,7 @@ bench::Verdict RunPart(const char* part, const bench::BenchProgram& run) {
   options.output = ::GetStdHandle(STD_OUTPUT_HANDLE);
   const test::ChildProcess child(test::ThisProgramWith(arguments), options);
   if (!child.Started()) {
-    std::printf("cannot start the part %s\n", part);
+    std::printf("cannot start the part %s: %s\n", part, child.Why().c_str());
     return bench::Verdict::kCouldNotRun;
   }
   const DWORD status = child.ExitCode(INFINITE);

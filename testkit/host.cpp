@@ -27,13 +27,17 @@ std::string UnixPath(const std::u16string& path) {
   return result;
 }
 
-bool RunHost(const wchar_t* program, const std::string& commandLine, DWORD waitMs) {
+bool RunHost(const wchar_t* program, const std::string& commandLine, DWORD waitMs,
+             std::string* why) {
   // Not in a job: Wine hands the host's process over as it likes, and the handle may end early.
   ChildOptions options;
   options.program = program;
   options.endsWithUs = false;
   const ChildProcess host(std::wstring(commandLine.begin(), commandLine.end()), options);
-  if (!host.Started()) return false;
+  if (!host.Started()) {
+    if (why != nullptr) *why = host.Why();
+    return false;
+  }
   host.ExitCode(waitMs);
   return true;
 }

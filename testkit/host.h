@@ -12,7 +12,9 @@ namespace test {
 bool RunningUnderWine();
 // The host's name of a Windows path; empty when not under Wine.
 std::string UnixPath(const std::u16string& path);
-// Starts `program` (a Windows path to a host program) with `commandLine` and waits up to `waitMs`.
-bool RunHost(const wchar_t* program, const std::string& commandLine, DWORD waitMs = 10000);
+// Starts `program` (a Windows path to a host program) with `commandLine` and waits up to `waitMs`;
+// false, and in `why` the reason, when it did not start.
+bool RunHost(const wchar_t* program, const std::string& commandLine, DWORD waitMs = 10000,
+             std::string* why = nullptr);
 
 }  // namespace test

@@ -30,8 +30,6 @@ std::wstring ClassOf(HWND window);
 // The text as the window itself reports it (WM_GETTEXT is carried across processes, and unlike
 // GetWindowTextW it is answered by the window as it is now).
 std::wstring TextOf(HWND window);
-// A window's text in UTF-8, for test messages.
-std::string Narrow(const std::wstring& text);
 DWORD ProcessOf(HWND window);
 // The visible top-level windows of `process` of class `windowClass`, in z-order.
 std::vector<HWND> TopWindowsOf(DWORD process, const wchar_t* windowClass);
@@ -48,6 +46,8 @@ class Program {
   Program();
 
   bool Started() const { return process_.Started(); }
+  // Why it did not start (see ChildProcess::Why); "" when it did.
+  const std::string& Why() const { return process_.Why(); }
   DWORD Id() const { return process_.Id(); }
   HANDLE Handle() const { return process_.Handle(); }
   bool Running() const { return process_.Running(); }

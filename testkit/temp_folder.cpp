@@ -153,8 +153,8 @@ void TempFolder::EmptyFiles(const std::u16string& name, const std::u16string& st
   DWORD written = 0;
   ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
   ::CloseHandle(file);
-  if (!RunHost(L"Z:\\bin\\sh", "sh \"" + UnixPath(script) + "\"", 600000))
-    Fail("cannot start the host's shell for", folder);
+  if (std::string why; !RunHost(L"Z:\\bin\\sh", "sh \"" + UnixPath(script) + "\"", 600000, &why))
+    Fail(("cannot start the host's shell (" + why + ") for").c_str(), folder);
   for (int waited = 0; waited < 600000; waited += 50) {
     if (::GetFileAttributesW(Wide(Long(mark))) != INVALID_FILE_ATTRIBUTES) break;
     ::Sleep(50);
@@ -178,7 +178,8 @@ void TempFolder::Link(const std::u16string& name, const std::u16string& target) 
   command += "\" \"" + folder + "/";
   for (char16_t c : name) command += static_cast<char>(c);
   command += "\"";
-  if (!RunHost(L"Z:\\bin\\ln", command)) Fail("cannot start the host's ln for", *this / name);
+  if (std::string why; !RunHost(L"Z:\\bin\\ln", command, 10000, &why))
+    Fail(("cannot start the host's ln (" + why + ") for").c_str(), *this / name);
 }
 
 }  // namespace test

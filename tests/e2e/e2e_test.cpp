@@ -59,7 +59,7 @@ TEST_F(EndToEndTest, ASecondStartEndsAtOnceAndLeavesTheFirstAlone) {
 
   {
     Program second;
-    ASSERT_TRUE(second.Started()) << "second start: CreateProcessW failed";
+    ASSERT_TRUE(second.Started()) << "second start: " << second.Why();
     EXPECT_EQ(second.ExitCode(kLongWait), 0u)
         << "second start: it did not end with status 0 within 15 s";
   }
@@ -207,7 +207,7 @@ TEST_F(EndToEndTest, CloseAsksAndEndsOnlyOnYesThenTheProgramStartsAgain) {
 
   // With the first instance gone, a new start is a first one again.
   Program again;
-  ASSERT_TRUE(again.Started()) << "restart: CreateProcessW failed";
+  ASSERT_TRUE(again.Started()) << "restart: " << again.Why();
   HWND window = again.MainWindow();
   ASSERT_NE(window, nullptr) << "restart: no main window within 15 s";
   EXPECT_EQ(again.ExitCode(500), STILL_ACTIVE) << "restart: the program ended by itself";

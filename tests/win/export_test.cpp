@@ -151,7 +151,7 @@ class ClipboardHeldElsewhere {
     if (holdMs != 0) line += L" " + std::to_wstring(holdMs);
     process_.emplace(line);
     if (!process_->Started()) {
-      why_ = "the holder did not start";
+      why_ = "the holder did not start: " + process_->Why();
       return;
     }
     WaitUntilHeld();

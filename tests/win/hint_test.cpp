@@ -656,7 +656,7 @@ TEST_F(HintTest, NoHintWhileAnotherProgramIsInTheForeground) {
   ::GetSystemDirectoryW(notepad, MAX_PATH);
   ::lstrcatW(notepad, L"\\notepad.exe");
   std::optional<test::ChildProcess> other(std::in_place, L"\"" + std::wstring(notepad) + L"\"");
-  ASSERT_TRUE(other->Started());
+  ASSERT_TRUE(other->Started()) << other->Why();
   ::WaitForInputIdle(other->Handle(), 10000);
   HWND otherWindow = nullptr;
   for (int waited = 0; waited < 10000 && otherWindow == nullptr; waited += 50) {
@@ -796,7 +796,7 @@ std::pair<bool, std::string> RunAt144Dpi(const char* testName) {
     const test::ChildProcess child(test::ThisProgramWith(filter), options);
     ::SetEnvironmentVariableW(kDpiVariable, nullptr);
     ::CloseHandle(out);
-    if (!child.Started()) return {false, "the process at 144 DPI did not start"};
+    if (!child.Started()) return {false, "the process at 144 DPI did not start: " + child.Why()};
     exitCode = child.ExitCode(120000);
   }
   std::string text;

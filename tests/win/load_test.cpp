@@ -1008,6 +1008,7 @@ class Watcher {
   // Called as this thread goes on to handle the window's messages: a round trip sent while the
   // test's own code ran could not have been answered sooner.
   void WindowAnswers() const { ::SetEvent(answering_); }
+  const std::string& why() const { return process_->Why(); }
 
   // Tells the watcher to end and reads its report; the window answers it meanwhile.
   WatchReport Finish() {
@@ -1277,7 +1278,7 @@ TEST_F(LongLoadTest,
   auto share = std::make_shared<SlowShare>(1000000);
   const std::u16string caption = form_.Caption();
   Watcher watcher(form_, L"none", 0);
-  ASSERT_TRUE(watcher.started());
+  ASSERT_TRUE(watcher.started()) << watcher.why();
   const double began = test::Now();
   form_.ListFolder(path_, share, share);
   EXPECT_TRUE(form_.Loading()) << "ListFolder starts the Load and returns";
@@ -1557,7 +1558,7 @@ TEST_F(LongLoadTest, TheCloseQuestionAskedDuringALoadLetsItGoOnAndNoKeepsTheProg
     ::SetFocus(form_.ListBox1.Handle());
     auto share = std::make_shared<SlowShare>(1000000);
     Watcher watcher(form_, c.watcherAction, 2);
-    ASSERT_TRUE(watcher.started());
+    ASSERT_TRUE(watcher.started()) << watcher.why();
     CloseQuestion question(form_, IDNO);
     form_.ListFolder(path_, share, share);
     watcher.WindowAnswers();

@@ -47,7 +47,7 @@ void Answer(HWND box, int button) {
 
 TEST(ProcessTest, OneInstancePerSessionAndTheCloseIsConfirmed) {
   Program first;
-  ASSERT_TRUE(first.Started());
+  ASSERT_TRUE(first.Started()) << first.Why();
   HWND window = first.MainWindow();
   ASSERT_NE(window, nullptr);
   RECT before{};
@@ -56,7 +56,7 @@ TEST(ProcessTest, OneInstancePerSessionAndTheCloseIsConfirmed) {
   {
     // A second start ends by itself with status 0 and leaves the first one alone.
     Program second;
-    ASSERT_TRUE(second.Started());
+    ASSERT_TRUE(second.Started()) << second.Why();
     EXPECT_EQ(second.ExitCode(15000), 0u);
   }
   RECT after{};
@@ -94,14 +94,14 @@ TEST(ProcessTest, OneInstancePerSessionAndTheCloseIsConfirmed) {
 
   // Once the first instance has ended, the next start runs normally.
   Program third;
-  ASSERT_TRUE(third.Started());
+  ASSERT_TRUE(third.Started()) << third.Why();
   EXPECT_NE(third.MainWindow(), nullptr);
 }
 
 TEST(ProcessTest, At150PercentEverythingScales) {
   test::LogPixelsSetting dpi(144);
   Program program;
-  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(program.Started()) << program.Why();
   HWND window = program.MainWindow();
   ASSERT_NE(window, nullptr);
 
@@ -140,7 +140,7 @@ TEST(ProcessTest, At150PercentEverythingScales) {
 // that hints come here at all.
 TEST(ProcessTest, AtAFreshStartTheListIsEmptyAndTheLabelShowsNoHint) {
   Program program;
-  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(program.Started()) << program.Why();
   HWND window = program.MainWindow();
   ASSERT_NE(window, nullptr);
   HWND list = ::FindWindowExW(window, nullptr, L"ListBox", nullptr);
@@ -176,6 +176,21 @@ TEST(ProcessTest, AtAFreshStartTheListIsEmptyAndTheLabelShowsNoHint) {
   }
 }
 
+// A start that fails says why, for the test's message: the call, the system's code with its
+// text, and the command line as it was given.
+TEST(ProcessTest, AStartThatFailsSaysWhy) {
+  const std::wstring missing = test::BesideThisProgram(L"no-such-program.exe");
+  const test::ChildProcess child(L"\"" + missing + L"\" --an-argument");
+  ASSERT_FALSE(child.Started());
+  EXPECT_EQ(child.Error(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  const std::string& why = child.Why();
+  EXPECT_EQ(why.find("CreateProcessW failed with error 2 ("), 0u) << why;
+  EXPECT_EQ(why.find("no text for it"), std::string::npos) << "the system's text: " << why;
+  EXPECT_NE(why.find(") for \"" + test::Narrow(missing) + "\" --an-argument"), std::string::npos)
+      << why;
+  EXPECT_FALSE(child.Running());
+}
+
 constexpr char kStartAndDie[] = "--start-the-program-and-die";
 
 // What this binary does when started with kStartAndDie: it plays a test that dies while the
@@ -195,7 +210,7 @@ TEST(ProcessTest, TheProgramEndsWithATestThatDies) {
   const test::ChildProcess dying(
       test::ThisProgramWith(std::wstring(kStartAndDie, kStartAndDie + sizeof(kStartAndDie) - 1)),
       options);
-  ASSERT_TRUE(dying.Started());
+  ASSERT_TRUE(dying.Started()) << dying.Why();
   const DWORD programId = dying.ExitCode(2 * test::kLongWait);
   ASSERT_NE(programId, 0u) << "the dying test did not get the program's window";
   ASSERT_NE(programId, STILL_ACTIVE) << "the dying test did not end";
@@ -232,7 +247,7 @@ TEST(ProcessTest, TheWholeFrameStartsInTheWorkArea) {
     SCOPED_TRACE(c.name);
     test::LogPixelsSetting dpi(c.dpi);
     Program program;
-    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(program.Started()) << program.Why();
     HWND window = program.MainWindow();
     ASSERT_NE(window, nullptr);
     RECT client{};

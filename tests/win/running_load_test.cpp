@@ -77,7 +77,7 @@ TEST(TheRealProgramDuringALoad, YesToTheCloseQuestionEndsItWhileItStillLists) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     test::Program program;
-    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(program.Started()) << program.Why();
     HWND window = program.MainWindow();
     ASSERT_NE(window, nullptr) << "the program showed no window";
     ::WaitForInputIdle(program.Handle(), 5000);

@@ -61,7 +61,10 @@ class EndToEndTest : public testing::Test {
     loadedRows_.clear();
     loadTried_ = false;
     program_ = std::make_unique<Program>();
-    if (!program_->Started()) return nullptr;
+    if (!program_->Started()) {
+      ADD_FAILURE() << "start: " << program_->Why();
+      return nullptr;
+    }
     main_ = program_->MainWindow();
     if (main_ == nullptr) return nullptr;
     // Let the new window settle on the display before the mouse or the keyboard reach it.
