@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """A stand-in for a network share, mounted with FUSE for the tests that list a real share.
 
-  /slow     files whose lookups wait like a distant server's round trip; only the lookups after
-            the listing wait (Wine stats every entry a few times while it lists a folder, and
-            those calls must stay quick, as a share's listing brings the attributes along)
+  /slow     files whose lookups wait like a distant server's round trip; the listing does not
+            (Wine stats every entry a few times while it lists a folder, on the listing's own
+            thread, and those calls must stay quick, as a share's listing brings the attributes
+            along): the first call for a file from another thread waits, once a listing
   /stuck    a folder whose listing, while blocked, does not answer until the test releases it
   /control  the test's channel: the file system is asked by looking up a name (no contents
             are read, so nothing is cached); a query answers with a file whose size is the value
@@ -29,10 +30,6 @@ import time
 
 import fusepy
 
-# Under Wine a listing stats every entry this many times (FindFirstFileExW and FindNextFileW),
-# counted here as the file system sees them; the next one is the lookup of the file's size.
-LISTING_CALLS = 3
-
 ACTIONS = ("block", "release", "reset")
 QUERIES = ("listings-waiting", "lookups", "lookups-in-flight", "most-lookups-in-flight")
 
@@ -47,8 +44,9 @@ class ShareFs(fusepy.Operations):
         self.slow_sizes = {name: 100 * (i + 1) for i, name in enumerate(self.slow)}
         self.stuck = ["plik%04d.dat" % i for i in range(20)]
         self.delay = 0.020
-        # Calls per file of /slow since the folder was last listed.
-        self.calls = {}
+        # The thread that last listed /slow, and the files looked up since.
+        self.lister = None
+        self.looked_up = set()
         self.released = threading.Condition(self.lock)
         self.blocked = False
         self.release_round = 0
@@ -82,13 +80,14 @@ class ShareFs(fusepy.Operations):
         raise fusepy.FuseOSError(errno.ENOENT)
 
     def lookup(self, name):
+        caller = fusepy.fuse_get_context()[2]  # the calling thread
         with self.lock:
-            calls = self.calls.get(name, 0) + 1
-            self.calls[name] = calls
-            # The first call after the listing's is the lookup's round trip; the lookup's own
-            # further calls come over the same connection and answer at once.
-            if calls != LISTING_CALLS + 1:
+            # The listing's own calls answer at once (it re-reads an entry now and then, at the
+            # end of a batch). The first call of a lookup is its round trip; its further calls
+            # come over the same connection and answer at once.
+            if caller == self.lister or name in self.looked_up:
                 return
+            self.looked_up.add(name)
             self.lookups += 1
             self.in_flight += 1
             self.most_in_flight = max(self.most_in_flight, self.in_flight)
@@ -132,7 +131,8 @@ class ShareFs(fusepy.Operations):
             return [".", ".."] + list(ACTIONS + QUERIES)
         if path == "/slow":
             with self.lock:
-                self.calls.clear()
+                self.lister = fusepy.fuse_get_context()[2]
+                self.looked_up.clear()
             return [".", ".."] + self.slow
         if path == "/stuck":
             with self.lock:
