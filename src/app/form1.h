@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <shtypes.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "ui/controls.h"
 #include "ui/form.h"
 #include "ui/list_box.h"
+#include "ui/handle.h"
 #include "ui/strings.h"
 
 // The folder dialog's parameters, declared in shlobj.h; the form names them only in a stand-in's
@@ -60,6 +62,13 @@ class TForm1 final : public ui::TForm {
   void FormCreate(ui::TObject* sender);
   void FormCloseQuery(ui::TObject* sender, bool& canClose);
   void EnsureSingleInstance(std::u16string mutexName);
+  // The close is answered Yes, or the window is destroyed: the Load stops and the single-instance
+  // marker goes, so that a new start shows its window.
+  void ReleaseInstance();
+  // The window is destroyed: ReleaseInstance, then the Load's threads are waited for, at most
+  // kLoadThreadsAtClose.
+  void EndForClose();
+  static constexpr std::chrono::milliseconds kLoadThreadsAtClose{2000};
   static void CenterOnScreen(TForm1* form);
   bool ConfirmClose();
 
@@ -135,9 +144,10 @@ class TForm1 final : public ui::TForm {
   // Sets the form's, the label's and the captions' colours for the high-contrast setting and
   // repaints the window and the hint.
   void ApplyColours();
-  std::u16string rowBuffer_;       // reused by the painter for the row text
-  std::u16string labelBuffer_;     // and for its size label
-  std::unique_ptr<LoadRun> load_;  // the Load that runs, if any
+  std::u16string rowBuffer_;         // reused by the painter for the row text
+  std::u16string labelBuffer_;       // and for its size label
+  std::unique_ptr<LoadRun> load_;    // the Load that runs, if any
+  ui::UniqueKernelHandle instance_;  // the single-instance marker, while the window lives
 };
 
 // The main window, set by the application before the window's constructor runs.

@@ -51,6 +51,10 @@ class TForm1::LoadRun final {
   bool TakeRows();
   // Stops the reading: the rows already in the list stay.
   void Stop() { pipeline_->Stop(); }
+  // Waits at most `timeout` for the Load's threads to end; true when they have.
+  bool WaitForThreads(std::chrono::milliseconds timeout) {
+    return pipeline_->WaitForThreads(timeout);
+  }
   spisator::core::ScanOutcome Outcome() const { return pipeline_->Outcome(); }
   void OnTimer(UINT_PTR id);
   // The pointer moved over the window: the "working in background" cursor while the Load runs.

@@ -5,9 +5,12 @@
             (Wine stats every entry a few times while it lists a folder, on the listing's own
             thread, and those calls must stay quick, as a share's listing brings the attributes
             along): the first call for a file from another thread waits, once a listing
-  /stuck    a folder whose listing, while blocked, does not answer until the test releases it
+  /stuck    a folder whose listing, while blocked, does not answer until the test releases it (only
+            a listing off a process's main thread waits: a folder dialog lists the folders it
+            shows on the window's thread)
   /control  the test's channel: the file system is asked by looking up a name (no contents
-            are read, so nothing is cached); a query answers with a file whose size is the value
+            are read, so nothing is cached); a query answers with a file whose size is the value.
+            It lists as empty.
 
 Control names (a lookup of each does what it says and answers with an empty file):
   block, release          a listing of /stuck waits from now on / every waiting listing returns
@@ -30,8 +33,18 @@ import time
 
 import fusepy
 
-ACTIONS = ("block", "release", "reset")
-QUERIES = ("listings-waiting", "lookups", "lookups-in-flight", "most-lookups-in-flight")
+def on_main_thread(thread):
+    """True when `thread` is its process's first thread (a Linux thread id equal to its process's
+    id). A program's windows live there, and so does a folder dialog, which lists every folder it
+    shows; a program's Load lists on threads of its own."""
+    try:
+        with open("/proc/%d/status" % thread) as status:
+            for line in status:
+                if line.startswith("Tgid:"):
+                    return int(line.split()[1]) == thread
+    except OSError:
+        pass
+    return False
 
 
 class ShareFs(fusepy.Operations):
@@ -128,7 +141,9 @@ class ShareFs(fusepy.Operations):
         if path == "/":
             return [".", "..", "slow", "stuck", "control"]
         if path == "/control":
-            return [".", ".."] + list(ACTIONS + QUERIES)
+            # Listed empty: a listing stats what it lists (the folder dialog lists every folder
+            # it shows), and a control name acts when it is looked up.
+            return [".", ".."]
         if path == "/slow":
             with self.lock:
                 self.lister = fusepy.fuse_get_context()[2]
@@ -136,7 +151,7 @@ class ShareFs(fusepy.Operations):
             return [".", ".."] + self.slow
         if path == "/stuck":
             with self.lock:
-                if self.blocked:
+                if self.blocked and not on_main_thread(fusepy.fuse_get_context()[2]):
                     self.listings_waiting += 1
                     round_ = self.release_round
                     while self.release_round == round_:

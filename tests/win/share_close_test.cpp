@@ -58,7 +58,9 @@ TEST(TheRealProgram, ClosedWhileAShareDoesNotAnswerLetsANewStartShowItsWindow) {
   EXPECT_TRUE(test::WaitFor([window] { return !::IsWindowVisible(window); }))
       << "the window went after Tak";
   const double windowWent = test::TicksToSeconds(test::Ticks() - answered);
-  EXPECT_LT(windowWent, 1.0) << "the window went at once";
+  // Without a window manager Wine waits 2 s for one before a window is hidden; the window does
+  // not wait for the share.
+  EXPECT_LT(windowWent, 5.0) << "the window went at once";
   ASSERT_EQ(test::AskShare(L"listings-waiting"), 1) << "the share still does not answer";
   ASSERT_TRUE(first.Running())
       << "under Wine the first program cannot end while its thread waits in the share; "
@@ -76,6 +78,10 @@ TEST(TheRealProgram, ClosedWhileAShareDoesNotAnswerLetsANewStartShowItsWindow) {
   EXPECT_TRUE(first.Running()) << "the first program was still there as the second one showed";
   std::printf("window gone %.2f s after Tak; the second start's window after %.2f s\n", windowWent,
               secondShowed);
+
+  const bool firstStayed = first.ExitCode(3000) == STILL_ACTIVE;
+  std::printf("the first program %s 3 s after the second one showed its window\n",
+              firstStayed ? "was still there" : "had ended");
 
   // The share answers at last: the first program ends, with its status.
   test::TellShare(L"release");
