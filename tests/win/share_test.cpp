@@ -34,7 +34,7 @@ class AnswerWatch {
           while (!stop_) {
             const long long asked = test::Ticks();
             DWORD_PTR result = 0;
-            ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result);
+            ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result);
             const double waited = test::TicksToMs(test::Ticks() - asked);
             slowest_ = std::max(slowest_.load(), waited);
             ++answers_;
@@ -101,7 +101,9 @@ TEST_F(AShare, WhoseListingWaitsLeavesTheWindowAnsweringAndEscEndsTheLoadQuietly
   AnswerWatch watch(window, std::chrono::seconds(20));
   form_.ListFolder(ui::FromWide(test::kStuckShareFolder));
   ASSERT_TRUE(test::PumpUntil([] { return test::AskShare(L"listings-waiting") == 1; }, 15000))
-      << "the Load's listing reached the share";
+      << "the Load's listing reached the share (and stayed there: it is released only when the "
+         "window has not answered for 20 s; slowest answer so far "
+      << watch.SlowestMs() << " ms)";
   EXPECT_TRUE(form_.Loading());
   // A second of answers while the listing waits.
   const int answersBefore = watch.Answers();
