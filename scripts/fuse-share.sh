@@ -33,7 +33,10 @@ stop() {
   if mountpoint -q "$mount"; then
     # A listing left waiting would keep the file system busy.
     stat "$mount/control/release" >/dev/null 2>&1 || true
-    fusermount3 -u "$mount" 2>/dev/null || fusermount3 -uz "$mount" 2>/dev/null || true
+    # The prefix's processes (its server among them) may still hold a folder of the share open.
+    timeout 60 wineserver -w >/dev/null 2>&1 || true
+    fusermount3 -u "$mount" 2>/dev/null || fusermount3 -uz "$mount" 2>/dev/null ||
+      umount -l "$mount" 2>/dev/null || true
   fi
   if [[ -f $pidfile ]]; then
     local pid
