@@ -46,7 +46,7 @@ stop() {
       sleep 0.1
     done
     kill "$pid" 2>/dev/null || true
-    rm -f "$pidfile"
+    rm -f "$pidfile" "$mount.log"
   fi
   rmdir "$mount" 2>/dev/null || true
   if [[ -L $drive ]]; then
