@@ -4,7 +4,9 @@
 # by side in the same run, prints the figures, the ratios and whether each goal holds, and says
 # by its exit status whether all of them do. The script fails when one benchmark does not hold.
 #
-#   scripts/bench.sh [load_bench] [clipboard_bench] [paint_bench] [empty_bench]    (all by default)
+#   scripts/bench.sh [load_bench] [clipboard_bench] [paint_bench] [empty_bench] [share_bench]
+#                    (all by default; share_bench lists the FUSE share that
+#                    scripts/fuse-share.sh mounts for it)
 #   SPISATOR_BENCH_TIMEOUT=s   time limit of one benchmark (default 3600)
 #   SPISATOR_BENCH_ARGS="..."  options given to every benchmark (--repeats N, --budget S, ...)
 #   SPISATOR_BENCH_BUILD=dir   the build folder to build and run from (default build/windows), so
@@ -15,10 +17,11 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 . scripts/wine-env.sh
 work=$(mktemp -d)
-trap 'spisator_wine_cleanup; rm -rf "$work"' EXIT
+share=/tmp/fuse-spisator-bench-$$
+trap 'scripts/fuse-share.sh stop "$share" >/dev/null 2>&1 || true; spisator_wine_cleanup; rm -rf "$work"' EXIT
 
 benches=("$@")
-((${#benches[@]})) || benches=(load_bench clipboard_bench paint_bench empty_bench)
+((${#benches[@]})) || benches=(load_bench clipboard_bench paint_bench empty_bench share_bench)
 limit=${SPISATOR_BENCH_TIMEOUT:-3600}
 read -r -a SPISATOR_BENCH_ARGS <<<"${SPISATOR_BENCH_ARGS:-}"
 
@@ -37,6 +40,9 @@ done
 
 spisator_wine_prefix "$work/prefix"
 spisator_display
+if [[ " ${benches[*]} " == *" share_bench "* ]]; then
+  scripts/fuse-share.sh start "$share"
+fi
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 memory=$(awk '/^MemTotal:/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)

@@ -11,6 +11,7 @@ packages=(
   xvfb xauth x11-utils
   clang-format clang libclang-rt-dev
   imagemagick zip
+  fuse3 python3-fusepy
 )
 
 missing=()

@@ -276,8 +276,16 @@ void TForm1::Dispatch(ui::TMessage& message) {
       // The session ends: nothing waits for the Load.
       if (message.WParam != 0) load_.reset();
       break;
+    case WM_CLOSE:
+      // Answered Yes: the Load stops and the single-instance marker goes before the window is
+      // taken down, which can take seconds (under Wine without a window manager, 4 s).
+      if (CloseQuery()) {
+        ReleaseInstance();
+        ::DestroyWindow(Handle());
+      }
+      return;
     case WM_DESTROY:
-      load_.reset();
+      EndForClose();
       break;
     case WM_SETTINGCHANGE:
       if (message.WParam == SPI_SETHIGHCONTRAST) ApplyColours();
@@ -293,10 +301,34 @@ void TForm1::Dispatch(ui::TMessage& message) {
 }
 
 void TForm1::EnsureSingleInstance(std::u16string mutexName) {
-  // The handle stays open for the life of the process on purpose: the name exists exactly as long
-  // as an instance runs, and the system closes it when the process ends.
-  ::CreateMutexW(nullptr, TRUE, reinterpret_cast<const wchar_t*>(mutexName.c_str()));
-  if (::GetLastError() == ERROR_ALREADY_EXISTS) Owner()->Terminate();
+  // The handle stays open while the window lives: the name exists exactly as long as an instance
+  // shows its window (EndForClose lets it go).
+  HANDLE marker =
+      ::CreateMutexW(nullptr, TRUE, reinterpret_cast<const wchar_t*>(mutexName.c_str()));
+  const bool another = ::GetLastError() == ERROR_ALREADY_EXISTS;
+  instance_.reset(marker);
+  if (another) Owner()->Terminate();
+}
+
+void TForm1::ReleaseInstance() {
+  if (load_ != nullptr) load_->Stop();
+  // A new start may show its window from now on, even while this process still waits below or
+  // cannot end: a thread stuck in a share that does not answer keeps a process from ending (under
+  // Wine until the call returns), and with it every handle it holds.
+  if (instance_) ::ReleaseMutex(instance_.get());  // taken by this thread in FormCreate
+  instance_.reset();
+}
+
+void TForm1::EndForClose() {
+  ReleaseInstance();
+  if (load_ == nullptr) return;
+  // The stopped Load's threads are given a short time to end on their own, so that a call the
+  // stop's cancels free, or a share that answers late, ends in order before the process ends: on
+  // Windows a cancelled call returns within milliseconds, and the cancels are issued again for a
+  // bounded time. Longer would keep a program that the user has seen close; a thread still
+  // inside a call after that is left to the end of the process.
+  load_->WaitForThreads(kLoadThreadsAtClose);
+  load_.reset();
 }
 
 void TForm1::CenterOnScreen(TForm1* form) {

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <shtypes.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "ui/controls.h"
 #include "ui/form.h"
 #include "ui/list_box.h"
+#include "ui/handle.h"
 #include "ui/strings.h"
 
 // The task bar's object, declared in shobjidl.h, named here only by a stand-in's type.
@@ -65,6 +67,13 @@ class TForm1 final : public ui::TForm {
   void FormCreate(ui::TObject* sender);
   void FormCloseQuery(ui::TObject* sender, bool& canClose);
   void EnsureSingleInstance(std::u16string mutexName);
+  // The close is answered Yes, or the window is destroyed: the Load stops and the single-instance
+  // marker goes, so that a new start shows its window.
+  void ReleaseInstance();
+  // The window is destroyed: ReleaseInstance, then the Load's threads are waited for, at most
+  // kLoadThreadsAtClose.
+  void EndForClose();
+  static constexpr std::chrono::milliseconds kLoadThreadsAtClose{2000};
   static void CenterOnScreen(TForm1* form);
   bool ConfirmClose();
 
@@ -158,6 +167,7 @@ class TForm1 final : public ui::TForm {
   // button takes a progress only after it.
   UINT taskbarButtonCreated_ = 0;
   bool taskbarButtonReady_ = false;
+  ui::UniqueKernelHandle instance_;  // the single-instance marker, while the window lives
 };
 
 // The main window, set by the application before the window's constructor runs.

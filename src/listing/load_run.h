@@ -63,6 +63,10 @@ class TForm1::LoadRun final {
   // The Load has begun to change the listing: false while a dropped path is being checked, and
   // after the check found no folder.
   bool Listing() const { return listing_; }
+  // Waits at most `timeout` for the Load's threads to end; true when they have.
+  bool WaitForThreads(std::chrono::milliseconds timeout) {
+    return pipeline_->WaitForThreads(timeout);
+  }
   spisator::core::ScanOutcome Outcome() const { return pipeline_->Outcome(); }
   void OnTimer(UINT_PTR id);
   // The window's task-bar button was made (again, after Explorer restarted): the progress is

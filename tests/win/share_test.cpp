@@ -1,0 +1,169 @@
+// The program's window listing a real share: the stand-in that scripts/fuse-share.sh mounts with
+// FUSE and maps as the network drive N: (testkit/share.h), its lookups waiting like a server's
+// round trips, its listing blocked until the test releases it. Where this machine has no
+// /dev/fuse the cases say so and skip.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "clock.h"
+#include "core/size_label.h"
+#include "input.h"
+#include "listing/folder_item.h"
+#include "share.h"
+#include "support/app_fixture.h"
+#include "ui/text_convert.h"
+
+namespace {
+
+// Another thread sends the window WM_NULL every 20 ms, as another program does, and notes the
+// slowest answer until it is stopped. If the test has not stopped it after `releaseAfter`, it
+// releases the share's blocked listing, so that a window stuck behind it comes back and the test
+// can report how long it waited instead of hanging.
+class AnswerWatch {
+ public:
+  AnswerWatch(HWND window, std::chrono::milliseconds releaseAfter)
+      : thread_([this, window, releaseAfter] {
+          const long long started = test::Ticks();
+          while (!stop_) {
+            const long long asked = test::Ticks();
+            DWORD_PTR result = 0;
+            ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result);
+            const double waited = test::TicksToMs(test::Ticks() - asked);
+            slowest_ = std::max(slowest_.load(), waited);
+            ++answers_;
+            if (!released_ && test::TicksToMs(test::Ticks() - started) > releaseAfter.count()) {
+              released_ = true;
+              test::TellShare(L"release");
+            }
+            ::Sleep(20);
+          }
+        }) {}
+  ~AnswerWatch() { Stop(); }
+  AnswerWatch(const AnswerWatch&) = delete;
+  AnswerWatch& operator=(const AnswerWatch&) = delete;
+
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  double SlowestMs() const { return slowest_; }
+  int Answers() const { return answers_; }
+  bool Released() const { return released_; }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<double> slowest_{0};
+  std::atomic<int> answers_{0};
+  std::atomic<bool> released_{false};
+  std::thread thread_;
+};
+
+class AShare : public testing::Test {
+ protected:
+  void SetUp() override {
+    test::ResetForm(form_);
+    form_.CheckBox1.SetChecked(false);  // files
+    form_.LoadSettings = {};
+    test::TellShare(L"delay-20");
+    test::TellShare(L"reset");
+  }
+  void TearDown() override {
+    form_.StopLoad();
+    test::TellShare(L"release");
+    test::TellShare(L"delay-20");
+    form_.BrowseForFolder = [](BROWSEINFOW& info) { return ::SHBrowseForFolderW(&info); };
+    form_.ChosenFolderPath = &FolderItemPath;
+    test::ResetForm(form_);
+  }
+
+  TForm1& form_ = test::Form();
+};
+
+// While the share's listing does not answer, the window answers another program within 100 ms;
+// Esc then ends the Load at once and quietly (no box, no beep), the listing still waiting, and
+// "Wczytaj" lists a folder again. Under Wine the stop's cancel does not free a thread inside a
+// FUSE call: it stays there until the share is released at the end.
+TEST_F(AShare, WhoseListingWaitsLeavesTheWindowAnsweringAndEscEndsTheLoadQuietly) {
+  SPISATOR_REQUIRE_SHARE();
+  const test::BlockedListing blocked;
+  const HWND window = form_.Handle();
+  ::SetForegroundWindow(window);
+  ::SetFocus(form_.ListBox1.Handle());
+  test::Pump();
+
+  AnswerWatch watch(window, std::chrono::seconds(20));
+  form_.ListFolder(ui::FromWide(test::kStuckShareFolder));
+  ASSERT_TRUE(test::PumpUntil([] { return test::AskShare(L"listings-waiting") == 1; }, 15000))
+      << "the Load's listing reached the share (and stayed there: it is released only when the "
+         "window has not answered for 20 s; slowest answer so far "
+      << watch.SlowestMs() << " ms)";
+  EXPECT_TRUE(form_.Loading());
+  // A second of answers while the listing waits.
+  const int answersBefore = watch.Answers();
+  ASSERT_TRUE(test::PumpUntil([&] { return watch.Answers() >= answersBefore + 40; }, 30000));
+  watch.Stop();
+  EXPECT_LE(watch.SlowestMs(), 100.0) << "the window answered within 100 ms throughout";
+  ASSERT_FALSE(watch.Released()) << "the window was stuck until the share was released";
+  ASSERT_EQ(test::AskShare(L"listings-waiting"), 1);
+
+  const long long pressed = test::Ticks();
+  test::Press(VK_ESCAPE);
+  EXPECT_TRUE(test::PumpUntil([&] { return !form_.Loading(); }, 5000)) << "Esc ends the Load";
+  EXPECT_LT(test::TicksToMs(test::Ticks() - pressed), 500.0);
+  test::PumpFor(200);  // what the stop left queued
+  EXPECT_EQ(test::AskShare(L"listings-waiting"), 1) << "the listing still waits";
+  EXPECT_TRUE(test::MessageBoxes().shown.empty()) << "a stop shows no box";
+  EXPECT_EQ(test::Beeps(), 0);
+  EXPECT_EQ(form_.ListBox1.Items.Count(), 0);
+  EXPECT_TRUE(::IsWindowEnabled(form_.Button1.Handle()));
+
+  // "Wczytaj" again, the folder dialog answered with the slow folder of the same share. Under
+  // Wine one thread's directory listing holds a lock of the process (ntdll reads a folder with
+  // the process's current directory set to it), so the new Load's listing, like any other in
+  // this process, waits until the stuck one returns: the share is released once the new Load
+  // has begun. (The shell's path parsing lists folders too: the dialog's stand-in hands over the
+  // desktop's item and the path stand-in says which folder it is.)
+  form_.BrowseForFolder = [](BROWSEINFOW&) {
+    PIDLIST_ABSOLUTE desktop = nullptr;
+    return SUCCEEDED(::SHGetFolderLocation(nullptr, CSIDL_DESKTOP, nullptr, 0, &desktop)) ? desktop
+                                                                                          : nullptr;
+  };
+  form_.ChosenFolderPath = [](PCIDLIST_ABSOLUTE) { return ui::FromWide(test::kSlowShareFolder); };
+  form_.Button1.Click();
+  EXPECT_TRUE(form_.Loading()) << "Wczytaj starts a Load";
+  EXPECT_EQ(test::AskShare(L"listings-waiting"), 1) << "the first Load's listing waited throughout";
+  test::TellShare(L"release");
+  ASSERT_TRUE(test::WaitForLoad(form_, 60000));
+  EXPECT_EQ(form_.ListBox1.Items.Count(), test::kSlowShareFiles);
+  EXPECT_EQ(test::Beeps(), 1) << "the new Load ended complete";
+  EXPECT_TRUE(test::MessageBoxes().shown.empty());
+}
+
+// On a drive the system maps to a share, the Load keeps the share's number of lookups in flight:
+// sixteen, each waiting on its round trip (here 100 ms, so that all of them are seen waiting at
+// once however busy the machine is), every file's size looked up once after the listing.
+TEST_F(AShare, OnANetworkDriveHasSixteenLookupsInFlight) {
+  SPISATOR_REQUIRE_SHARE();
+  ASSERT_EQ(::GetDriveTypeW(L"N:\\"), static_cast<UINT>(DRIVE_REMOTE))
+      << "N: is mapped as a network drive (HKLM\\Software\\Wine\\Drives)";
+  test::TellShare(L"delay-100");
+  test::TellShare(L"reset");
+  form_.ListFolder(ui::FromWide(test::kSlowShareFolder));
+  ASSERT_TRUE(test::WaitForLoad(form_, 120000));
+  EXPECT_EQ(form_.ListBox1.Items.Count(), test::kSlowShareFiles);
+  EXPECT_EQ(test::MessageBoxes().shown.size(), 0u);
+  EXPECT_EQ(test::AskShare(L"lookups"), test::kSlowShareFiles)
+      << "every file's size was looked up once the listing had given it";
+  EXPECT_EQ(test::AskShare(L"most-lookups-in-flight"), 16);
+  EXPECT_EQ(form_.SizeLabels->Get(0), spisator::core::FormatSizeLabel(100, u"."))
+      << "the first file's size, 100 bytes";
+}
+
+}  // namespace
