@@ -789,11 +789,18 @@ TEST_F(LoadTest, ALongPreviousListingGoesASliceAtATimeAndOnlyTheNewRowsStay) {
   choice_ = folder_.Path();
   form_.Button1.Click();
   ASSERT_TRUE(form_.Loading());
-  // Between two slices: part of the old rows gone, none copied when clicked.
+  // Between two slices: part of the old rows gone, none copied when clicked. The messages are
+  // handled one at a time, since each slice posts the next when nothing else waits, and a pump
+  // that empties the queue would run every slice in one go.
   int seenBetween = -1;
-  for (int turn = 0; turn < 2000 && form_.Loading(); ++turn) {
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    ui::Application->ProcessMessages();
+  for (int turn = 0; turn < 20000 && form_.Loading(); ++turn) {
+    MSG msg;
+    if (!::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+      continue;
+    }
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
     const int rows = list.Items.Count();
     if (rows > 0 && rows < kOldRows && seenBetween == -1 &&
         list.Items.Get(0).starts_with(u"stary wiersz")) {
