@@ -2,6 +2,9 @@
 # Sourced by the scripts that run Windows binaries: a Wine prefix of our own and an X display.
 # spisator_wine_prefix DIR   make (once) a quiet 64-bit prefix in DIR and export WINEPREFIX
 # spisator_display           export DISPLAY, starting Xvfb when there is no display
+# spisator_wine_template DIR make the prefix DIR that spisator_wine_copy copies (kept while this
+#                            Wine's version is the one that made it)
+# spisator_wine_copy DIR     export WINEPREFIX=DIR, a fresh copy of $SPISATOR_WINE_TEMPLATE
 
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEARCH=win64
@@ -16,6 +19,38 @@ spisator_wine_prefix() {
     timeout 60 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
     timeout 60 wineserver -w || true
   fi
+}
+
+# Made in a folder beside it and renamed when whole, so that a run cut short leaves no half-made
+# prefix behind; a prefix made by another version of Wine would be updated on every start of a copy.
+spisator_wine_template() {
+  local dir=$1
+  local made
+  made=$(stat -c %Y /usr/share/wine/wine.inf 2>/dev/null || echo none)
+  if [[ -f "$dir/system.reg" && "$(cat "$dir/.update-timestamp" 2>/dev/null)" == "$made" ]]; then
+    return
+  fi
+  local new
+  new=$(mktemp -d "$dir.new.XXXXXX")
+  (spisator_wine_prefix "$new/prefix")
+  [[ -f "$new/prefix/system.reg" ]] || { rm -rf "$new"; echo "wine: cannot make a prefix in $new" >&2; return 1; }
+  # The lock file of its server, which has ended.
+  rm -f "$new/prefix/wineserver"
+  rm -rf "$dir"
+  mv "$new/prefix" "$dir"
+  rm -rf "$new"
+}
+
+# A copy costs a second where a new prefix costs ten. The system's DLLs (nine tenths of it, never
+# written by a program) are hard links into the template; everything else is copied, so that a
+# registry or .ini file written in place cannot reach the template.
+spisator_wine_copy() {
+  local dir=$1 template=${SPISATOR_WINE_TEMPLATE:?no template prefix}
+  [[ -f "$template/system.reg" ]] || { echo "wine: no template prefix in $template" >&2; return 1; }
+  mkdir -p "$dir/drive_c/windows"
+  cp -al "$template/drive_c/windows/system32" "$dir/drive_c/windows/" &&
+    cp -a -n "$template/." "$dir/" || return 1
+  export WINEPREFIX=$dir
 }
 
 spisator_display() {
