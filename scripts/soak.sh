@@ -13,7 +13,7 @@
 #     --jobs J       programs at a time (default: the processors this script may use)
 #     --no-build     run the programs as they are in build/windows and build/windows-clang
 #     -R REGEX       only the programs whose ctest name matches
-# Each failed run's output is kept in build/soak/<build>/<program>.<run>.log and its failed cases
+# Each failed run's output is kept in build/soak/<load>/<build>/<program>.<run>.log and its failed cases
 # are printed at the end. Exits non-zero when any run failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -53,7 +53,7 @@ if [[ $load == pinned && -z ${SPISATOR_SOAK_PINNED:-} ]]; then
 fi
 jobs=${jobs:-$(nproc)}
 
-out=build/soak
+out=build/soak/$load
 rm -rf "$out"
 mkdir -p "$out/load"
 helpers=()
