@@ -13,8 +13,8 @@
 #     --jobs J       programs at a time (default: the processors this script may use)
 #     --no-build     run the programs as they are in build/windows and build/windows-clang
 #     -R REGEX       only the programs whose ctest name matches
-# Each failed run's output is kept in build/soak/<load>/<build>/<program>.<run>.log and its failed cases
-# are printed at the end. Exits non-zero when any run failed.
+# Each failed run's output is kept in build/soak/<load>/<build>/<program>.<run>.log, and its
+# failed cases are printed at the end. Exits non-zero when any run failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -89,7 +89,8 @@ echo "soak: $runs runs of each program, load: $load, $jobs programs at a time, o
 programs=()
 for preset in "${builds[@]}"; do
   while read -r name; do
-    [[ -z $only || $name =~ $only ]] && programs+=("$preset $name")
+    # The fixture that makes the template prefix comes along with -L; it is no test program.
+    [[ $name != wine_prefix && (-z $only || $name =~ $only) ]] && programs+=("$preset $name")
   done < <(ctest --test-dir "build/$preset" -N -L '^wine$' | sed -nE 's/^ *Test +#[0-9]+: (.*)$/\1/p')
 done
 ((${#programs[@]})) || { echo "soak: no test programs found" >&2; exit 1; }
