@@ -23,22 +23,25 @@ spisator_wine_prefix() {
 
 # Made in a folder beside it and renamed when whole, so that a run cut short leaves no half-made
 # prefix behind; a prefix made by another version of Wine would be updated on every start of a copy.
+# The lock file beside it keeps two ctest runs of one build folder (scripts/soak.sh) from making it
+# at once, and a copy from being taken while it is made again.
 spisator_wine_template() {
   local dir=$1
-  local made
-  made=$(stat -c %Y /usr/share/wine/wine.inf 2>/dev/null || echo none)
-  if [[ -f "$dir/system.reg" && "$(cat "$dir/.update-timestamp" 2>/dev/null)" == "$made" ]]; then
-    return
-  fi
-  local new
-  new=$(mktemp -d "$dir.new.XXXXXX")
-  (spisator_wine_prefix "$new/prefix")
-  [[ -f "$new/prefix/system.reg" ]] || { rm -rf "$new"; echo "wine: cannot make a prefix in $new" >&2; return 1; }
-  # The lock file of its server, which has ended.
-  rm -f "$new/prefix/wineserver"
-  rm -rf "$dir"
-  mv "$new/prefix" "$dir"
-  rm -rf "$new"
+  (
+    flock 9
+    made=$(stat -c %Y /usr/share/wine/wine.inf 2>/dev/null || echo none)
+    if [[ -f "$dir/system.reg" && "$(cat "$dir/.update-timestamp" 2>/dev/null)" == "$made" ]]; then
+      exit 0
+    fi
+    new=$(mktemp -d "$dir.new.XXXXXX")
+    spisator_wine_prefix "$new/prefix"
+    [[ -f "$new/prefix/system.reg" ]] || { rm -rf "$new"; echo "wine: cannot make a prefix in $new" >&2; exit 1; }
+    # The lock file of its server, which has ended.
+    rm -f "$new/prefix/wineserver"
+    rm -rf "$dir"
+    mv "$new/prefix" "$dir"
+    rm -rf "$new"
+  ) 9>"$dir.lock"
 }
 
 # A copy costs a second where a new prefix costs ten. The system's DLLs (nine tenths of it, never
@@ -46,10 +49,12 @@ spisator_wine_template() {
 # registry or .ini file written in place cannot reach the template.
 spisator_wine_copy() {
   local dir=$1 template=${SPISATOR_WINE_TEMPLATE:?no template prefix}
-  [[ -f "$template/system.reg" ]] || { echo "wine: no template prefix in $template" >&2; return 1; }
-  mkdir -p "$dir/drive_c/windows"
-  cp -al "$template/drive_c/windows/system32" "$dir/drive_c/windows/" &&
-    cp -a -n "$template/." "$dir/" || return 1
+  (
+    flock -s 9
+    [[ -f "$template/system.reg" ]] || { echo "wine: no template prefix in $template" >&2; exit 1; }
+    mkdir -p "$dir/drive_c/windows"
+    cp -al "$template/drive_c/windows/system32" "$dir/drive_c/windows/" && cp -a -n "$template/." "$dir/"
+  ) 9>"$template.lock" || return 1
   export WINEPREFIX=$dir
 }
 
