@@ -29,7 +29,7 @@ spisator_wine_template() {
   local dir=$1
   (
     flock 9
-    # Wine writes the time of its wine.inf there (with a CR LF).
+    # .update-timestamp holds the time of the wine.inf that made the prefix (with a CR LF).
     made=$(stat -c %Y /usr/share/wine/wine.inf 2>/dev/null || echo none)
     if [[ -f "$dir/system.reg" && "$(tr -d '\r\n' <"$dir/.update-timestamp" 2>/dev/null)" == "$made" ]]; then
       exit 0
