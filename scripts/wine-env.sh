@@ -67,10 +67,13 @@ spisator_display() {
   fifo=$(mktemp)
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   SPISATOR_XVFB_PID=$!
+  # It writes its display's number when it is ready: on a loaded machine that took over 10 s. Up to
+  # a minute, unless it ends before.
   local n
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 600); do
     n=$(cat "$fifo")
     [[ -n "$n" ]] && break
+    kill -0 "$SPISATOR_XVFB_PID" 2>/dev/null || break
     sleep 0.1
   done
   rm -f "$fifo"
