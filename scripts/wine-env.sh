@@ -78,6 +78,13 @@ spisator_display() {
   done
   rm -f "$fifo"
   [[ -n "$n" ]] || { echo "Xvfb did not start" >&2; return 1; }
+  # A program that cannot reach the display fails at its first window, with nothing said.
+  for _ in $(seq 1 600); do
+    DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && break
+    kill -0 "$SPISATOR_XVFB_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 || { echo "Xvfb on :$n does not answer" >&2; return 1; }
   export DISPLAY=":$n"
   export SPISATOR_XVFB_PID
 }
