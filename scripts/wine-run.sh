@@ -16,6 +16,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 own_prefix=
 if [[ -n "${SPISATOR_WINE_TEMPLATE:-}" ]]; then
   own_prefix=$(mktemp -d "${TMPDIR:-/tmp}/spisator-wine.XXXXXX")
+  # ctest ends a run over its time by killing it with everything it started, before this script
+  # can clean up: a watcher outside that tree (its parent gone) removes the copy afterwards.
+  (setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 2; done
+    WINEPREFIX=$2/prefix timeout 30 wineserver -k; rm -rf "$2"' watcher $$ "$own_prefix" \
+    </dev/null >/dev/null 2>&1 &)
   spisator_wine_copy "$own_prefix/prefix" || { rm -rf "$own_prefix"; exit 1; }
   unset DISPLAY
 elif [[ -z "${WINEPREFIX:-}" ]]; then
