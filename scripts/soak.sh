@@ -114,6 +114,7 @@ soak_program() {
 
 start=$SECONDS
 running=0
+soaks=()
 for program in "${programs[@]}"; do
   if ((running >= jobs)); then
     wait -n || true
@@ -121,9 +122,13 @@ for program in "${programs[@]}"; do
   fi
   # shellcheck disable=SC2086
   soak_program $program &
+  soaks+=($!)
   running=$((running + 1))
 done
-wait
+# The programs' runs, not the helpers, which run until they are stopped.
+for pid in "${soaks[@]}"; do
+  wait "$pid" || true
+done
 stop_helpers
 
 echo
