@@ -1,48 +1,62 @@
 #!/usr/bin/env bash
-# Checks the formatting, then builds both configurations and runs every test: the core natively,
-# under ASan/UBSan and under ThreadSanitizer, then the Windows build (program, UI and core tests)
-# under Wine on a virtual display. The Windows program is built twice, with GCC and with clang
-# (warnings as errors in both), and the Windows tests of both builds run.
+# The test command: every configuration built and tested whole by its workflow preset
+# (CMakePresets.json), all of them side by side, each with its own build folder:
+#   native           the platform-free core's tests (GCC, GoogleTest) and the sources' formatting
+#   native-sanitize  the core's tests under AddressSanitizer and UndefinedBehaviorSanitizer
+#   native-tsan      the core's tests under ThreadSanitizer (the Load's threads)
+#   windows          spisator.exe cross-built with MinGW-w64's GCC: its imports, and every Windows
+#                    test (program, UI, core, end to end) under Wine on Xvfb
+#   windows-clang    the same program and tests built with clang++ for MinGW-w64
+#   fuzz             the core's libFuzzer target, run for $SPISATOR_FUZZ_SECONDS (30) seconds
+# Every Windows test program runs in a Wine prefix and on an Xvfb display of its own (see
+# scripts/wine-run.sh), so the tests of a build run side by side and the two Windows builds share
+# nothing. Each workflow's output goes to build/logs/<preset>.log; the end of it (ctest's summary)
+# is printed when it ends, the whole log when it failed before its tests. Exits non-zero when
+# anything failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
 
 scripts/setup.sh
 
-# Formatting first, before anything is built: every C++ source against .clang-format; a file
-# that clang-format would change fails the run (clang-format -i FILE fixes it).
-find src tests testkit bench tools fuzz -type f \( -name '*.cpp' -o -name '*.h' \) -print0 |
-  sort -z | xargs -0 clang-format --dry-run -Werror || {
-  echo "test: formatting differs from .clang-format in the files above" >&2
-  exit 1
-}
-
+# Each build and each ctest takes as many jobs as there are processors (of this process's
+# affinity: `taskset -c 0,1 scripts/test.sh` runs on two).
 jobs=$(nproc)
-for preset in native native-sanitize native-tsan windows windows-clang; do
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs
+
+workflows=(native native-sanitize native-tsan windows windows-clang fuzz)
+logs=build/logs
+mkdir -p "$logs"
+start=$SECONDS
+declare -A runs
+for workflow in "${workflows[@]}"; do
+  cmake --workflow --preset "$workflow" >"$logs/$workflow.log" 2>&1 &
+  runs[$workflow]=$!
 done
-
-# The program runs alone on any Windows: it needs no DLL but the system's (as the release checks).
-for build in windows windows-clang; do
-  imports=$(scripts/check-imports.sh "build/$build/src/app/spisator.exe")
-  echo "spisator.exe ($build) imports: $imports"
-done
-
-# The core's fuzz target, for a bounded time, on a copy of its corpus.
-scripts/fuzz.sh "${SPISATOR_FUZZ_SECONDS:-30}"
-
-. scripts/wine-env.sh
-work=$(mktemp -d)
-trap 'spisator_wine_cleanup; rm -rf "$work"' EXIT
-spisator_wine_prefix "$work/prefix"
-spisator_display
+trap 'kill "${runs[@]}" 2>/dev/null || true' INT TERM
 
 status=0
-ctest --preset native -j "$jobs" || status=1
-ctest --preset native-sanitize -j "$jobs" || status=1
-ctest --preset native-tsan -j "$jobs" || status=1
-# Windows tests share one display and one wineserver; they run one at a time.
-ctest --preset windows || status=1
-ctest --preset windows-clang || status=1
+failed=()
+for workflow in "${workflows[@]}"; do
+  code=0
+  wait "${runs[$workflow]}" || code=$?
+  echo
+  if grep -q '^Test project ' "$logs/$workflow.log"; then
+    echo "==== $workflow: $logs/$workflow.log (tests)"
+    sed -n '/^Test project /,$p' "$logs/$workflow.log"
+  else
+    echo "==== $workflow: $logs/$workflow.log"
+    cat "$logs/$workflow.log"
+  fi
+  if ((code != 0)); then
+    status=1
+    failed+=("$workflow")
+  fi
+done
+
+echo
+if ((status == 0)); then
+  echo "test: all ${#workflows[@]} workflows passed in $((SECONDS - start)) s"
+else
+  echo "test: FAILED: ${failed[*]} (of ${#workflows[@]} workflows, $((SECONDS - start)) s)" >&2
+fi
 exit $status

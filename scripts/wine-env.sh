@@ -2,6 +2,9 @@
 # Sourced by the scripts that run Windows binaries: a Wine prefix of our own and an X display.
 # spisator_wine_prefix DIR   make (once) a quiet 64-bit prefix in DIR and export WINEPREFIX
 # spisator_display           export DISPLAY, starting Xvfb when there is no display
+# spisator_wine_template DIR make the prefix DIR that spisator_wine_copy copies (kept while this
+#                            Wine's version is the one that made it)
+# spisator_wine_copy DIR     export WINEPREFIX=DIR, a fresh copy of $SPISATOR_WINE_TEMPLATE
 
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEARCH=win64
@@ -18,6 +21,44 @@ spisator_wine_prefix() {
   fi
 }
 
+# Made in a folder beside it and renamed when whole, so that a run cut short leaves no half-made
+# prefix behind; a prefix made by another version of Wine would be updated on every start of a copy.
+# The lock file beside it keeps two ctest runs of one build folder (scripts/soak.sh) from making it
+# at once, and a copy from being taken while it is made again.
+spisator_wine_template() {
+  local dir=$1
+  (
+    flock 9
+    # .update-timestamp holds the time of the wine.inf that made the prefix (with a CR LF).
+    made=$(stat -c %Y /usr/share/wine/wine.inf 2>/dev/null || echo none)
+    if [[ -f "$dir/system.reg" && "$(tr -d '\r\n' <"$dir/.update-timestamp" 2>/dev/null)" == "$made" ]]; then
+      exit 0
+    fi
+    new=$(mktemp -d "$dir.new.XXXXXX")
+    spisator_wine_prefix "$new/prefix"
+    [[ -f "$new/prefix/system.reg" ]] || { rm -rf "$new"; echo "wine: cannot make a prefix in $new" >&2; exit 1; }
+    # The lock file of its server, which has ended.
+    rm -f "$new/prefix/wineserver"
+    rm -rf "$dir"
+    mv "$new/prefix" "$dir"
+    rm -rf "$new"
+  ) 9>"$dir.lock"
+}
+
+# A copy costs a second where a new prefix costs ten. The system's DLLs (nine tenths of it, never
+# written by a program) are hard links into the template; everything else is copied, so that a
+# registry or .ini file written in place cannot reach the template.
+spisator_wine_copy() {
+  local dir=$1 template=${SPISATOR_WINE_TEMPLATE:?no template prefix}
+  (
+    flock -s 9
+    [[ -f "$template/system.reg" ]] || { echo "wine: no template prefix in $template" >&2; exit 1; }
+    mkdir -p "$dir/drive_c/windows"
+    cp -al "$template/drive_c/windows/system32" "$dir/drive_c/windows/" && cp -a -n "$template/." "$dir/"
+  ) 9>"$template.lock" || return 1
+  export WINEPREFIX=$dir
+}
+
 spisator_display() {
   if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then
     return
@@ -26,14 +67,24 @@ spisator_display() {
   fifo=$(mktemp)
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   SPISATOR_XVFB_PID=$!
+  # It writes its display's number when it is ready: on a loaded machine that took over 10 s. Up to
+  # a minute, unless it ends before.
   local n
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 600); do
     n=$(cat "$fifo")
     [[ -n "$n" ]] && break
+    kill -0 "$SPISATOR_XVFB_PID" 2>/dev/null || break
     sleep 0.1
   done
   rm -f "$fifo"
   [[ -n "$n" ]] || { echo "Xvfb did not start" >&2; return 1; }
+  # A program that cannot reach the display fails at its first window, with nothing said.
+  for _ in $(seq 1 600); do
+    DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && break
+    kill -0 "$SPISATOR_XVFB_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 || { echo "Xvfb on :$n does not answer" >&2; return 1; }
   export DISPLAY=":$n"
   export SPISATOR_XVFB_PID
 }
