@@ -41,6 +41,18 @@ function(spisator_wine_test name)
   endif()
 endfunction()
 
+# A fixture test that changes the Wine prefix of the tests after it (a drive mapped, a share
+# mounted): it changes the template their prefixes are copied from, once it is made, or the
+# caller's prefix, and the tests that need it say so by FIXTURES_REQUIRED.
+function(spisator_wine_fixture name)
+  if(CMAKE_CROSSCOMPILING AND SPISATOR_WINE_PER_TEST)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT SPISATOR_WINE_TEMPLATE=${SPISATOR_WINE_TEMPLATE})
+    set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED wine_template)
+  elseif(CMAKE_CROSSCOMPILING)
+    set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK wine_server_and_display)
+  endif()
+endfunction()
+
 # spisator_add_test(NAME SOURCES ... LIBS ... [TIMEOUT s] [LABELS ...] [OWN_MAIN])
 # One test binary is one ctest test: every Wine start costs, so the binary runs its cases in one go.
 # A cross-built one runs under Wine as spisator_wine_test says.

@@ -3,15 +3,14 @@
 # Wine prefix as the network drive N:.
 #   fuse-share.sh start MOUNTPOINT   mount it, map N: to it as a network drive
 #   fuse-share.sh stop MOUNTPOINT    release what waits in it, unmount it, unmap N:
-# The prefix is the one the tests run in ($WINEPREFIX, as scripts/wine-run.sh has it). Where
+# The prefix is the one the tests run in ($WINEPREFIX, as scripts/wine-run.sh has it), or the one
+# their prefixes are copied from ($SPISATOR_WINE_TEMPLATE, as ctest gives it). Where
 # /dev/fuse is missing, start says so and maps nothing: the share's tests then skip, loudly.
 # Needs root (or a user allowed to mount FUSE) and the packages of scripts/setup.sh.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/wine-env.sh"
-if [[ -z "${WINEPREFIX:-}" ]]; then
-  spisator_wine_prefix "$here/../build/wineprefix"
-fi
+spisator_wine_fixture_prefix "$here/../build/wineprefix"
 
 action=${1:-}
 mount=${2:-}
@@ -62,7 +61,8 @@ start() {
   fi
   stop
   mkdir -p "$mount"
-  setsid /usr/bin/python3 "$here/../testkit/fuse/share_fs.py" "$mount" >"$mount.log" 2>&1 &
+  # Without the template's lock: the share outlives this script.
+  setsid /usr/bin/python3 "$here/../testkit/fuse/share_fs.py" "$mount" >"$mount.log" 2>&1 9>&- &
   echo $! >"$pidfile"
   for _ in $(seq 1 100); do
     [[ -e $mount/control/reset ]] && break

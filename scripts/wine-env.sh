@@ -5,6 +5,10 @@
 # spisator_wine_template DIR make the prefix DIR that spisator_wine_copy copies (kept while this
 #                            Wine's version is the one that made it)
 # spisator_wine_copy DIR     export WINEPREFIX=DIR, a fresh copy of $SPISATOR_WINE_TEMPLATE
+# spisator_wine_fixture_prefix DIR
+#                            export WINEPREFIX for a fixture that changes the prefix of the tests
+#                            after it: the template, locked until the fixture ends, or else the
+#                            caller's WINEPREFIX (DIR when unset)
 
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEARCH=win64
@@ -55,8 +59,27 @@ spisator_wine_copy() {
     [[ -f "$template/system.reg" ]] || { echo "wine: no template prefix in $template" >&2; exit 1; }
     mkdir -p "$dir/drive_c/windows"
     cp -al "$template/drive_c/windows/system32" "$dir/drive_c/windows/" && cp -a -n "$template/." "$dir/"
+    # The id of a server a fixture ran in the template, which has ended; the copy gets its own.
+    rm -f "$dir/wineserver"
   ) 9>"$template.lock" || return 1
   export WINEPREFIX=$dir
+}
+
+# A fixture (a drive mapped, a share mounted) changes the prefix that the tests after it copy: the
+# template, under its lock held on descriptor 9 until the fixture's script ends, so that no test
+# copies it half-changed. What the fixture starts to outlive it must not inherit descriptor 9.
+spisator_wine_fixture_prefix() {
+  if [[ -n "${SPISATOR_WINE_TEMPLATE:-}" ]]; then
+    [[ -f "$SPISATOR_WINE_TEMPLATE/system.reg" ]] || {
+      echo "wine: no template prefix in $SPISATOR_WINE_TEMPLATE" >&2
+      return 1
+    }
+    exec 9>"$SPISATOR_WINE_TEMPLATE.lock"
+    flock 9
+    export WINEPREFIX=$SPISATOR_WINE_TEMPLATE
+  elif [[ -z "${WINEPREFIX:-}" ]]; then
+    spisator_wine_prefix "$1"
+  fi
 }
 
 spisator_display() {

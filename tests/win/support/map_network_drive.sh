@@ -10,10 +10,8 @@ letter=${1,,}
 folder=$2
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 . "$root/scripts/wine-env.sh"
-# The prefix of scripts/wine-run.sh, which runs the tests.
-if [[ -z "${WINEPREFIX:-}" ]]; then
-  spisator_wine_prefix "$root/build/wineprefix"
-fi
+# The prefix the tests run in, or the one their prefixes are copied from.
+spisator_wine_fixture_prefix "$root/build/wineprefix"
 mkdir -p "$folder"
 ln -sfn "$folder" "$WINEPREFIX/dosdevices/$letter:"
 timeout 60 wine reg add 'HKLM\Software\Wine\Drives' /v "$letter:" /t REG_SZ /d network /f >/dev/null
