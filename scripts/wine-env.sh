@@ -86,9 +86,14 @@ spisator_display() {
   if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then
     return
   fi
+  # One start at a time on this machine: two servers started at once can both take the same free
+  # number (each clears what it takes for the other's stale socket), and the one that then loses
+  # the display's lock ends, after it has said its number.
+  exec 8>"${TMPDIR:-/tmp}/.spisator-xvfb.lock"
+  flock 8
   local fifo
   fifo=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" 8>&- >/dev/null 2>&1 &
   SPISATOR_XVFB_PID=$!
   # It writes its display's number when it is ready: on a loaded machine that took over 10 s. Up to
   # a minute, unless it ends before.
@@ -100,14 +105,17 @@ spisator_display() {
     sleep 0.1
   done
   rm -f "$fifo"
-  [[ -n "$n" ]] || { echo "Xvfb did not start" >&2; return 1; }
+  [[ -n "$n" ]] || { exec 8>&-; echo "Xvfb did not start" >&2; return 1; }
   # A program that cannot reach the display fails at its first window, with nothing said.
   for _ in $(seq 1 600); do
     DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && break
     kill -0 "$SPISATOR_XVFB_PID" 2>/dev/null || break
     sleep 0.1
   done
-  DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 || { echo "Xvfb on :$n does not answer" >&2; return 1; }
+  local answers=1
+  DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 || answers=
+  exec 8>&-
+  [[ -n $answers ]] || { echo "Xvfb on :$n does not answer" >&2; return 1; }
   export DISPLAY=":$n"
   export SPISATOR_XVFB_PID
 }
