@@ -28,6 +28,8 @@ void THintWindow::SetColor(TColor color) {
   ::InvalidateRect(Handle(), nullptr, TRUE);
 }
 
+void THintWindow::UpdateColours() { SetColor(::GetSysColor(COLOR_INFOBK)); }
+
 std::u16string THintWindow::Caption() const { return WindowText(Handle()); }
 
 TRect THintWindow::CalcHintRect(int maxWidth, const std::u16string& hint, void*) {

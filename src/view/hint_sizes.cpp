@@ -1,5 +1,5 @@
 // The sizes that the controls with a hint choose for it, stored on every mouse move over them
-// and applied by TMyHintWindow when it paints.
+// and applied by TMyHintWindow as it shows.
 #include "app/form1.h"
 #include "ui/canvas.h"
 #include "view/my_hint_window.h"
