@@ -71,7 +71,8 @@ TForm1::TForm1(ui::TApplication* owner)
   // Centred by the client size, a large window can reach past the screen's edge or under the
   // taskbar: its whole frame is kept in the work area.
   MoveIntoWorkArea();
-  SetColor(HighContrast() ? ::GetSysColor(COLOR_BTNFACE) : kFormColor);
+  highContrastColours_ = HighContrast();
+  SetColor(highContrastColours_ ? ::GetSysColor(COLOR_BTNFACE) : kFormColor);
   ClipboardObj = std::make_unique<ui::TClipboard>();
   SizeLabels = std::make_unique<ui::TStringList>();
   ui::HintWindowClass = ui::HintWindowClassOf<TMyHintWindow>();
@@ -233,15 +234,20 @@ void TForm1::FormCreate(ui::TObject*) {
 // a light form and dark captions would otherwise stay in a dark theme. Asked again whenever the
 // setting or the system's colours change.
 void TForm1::ApplyColours() {
-  const bool highContrast = HighContrast();
+  highContrastColours_ = HighContrast();
+  const bool highContrast = highContrastColours_;
   SetColor(highContrast ? ::GetSysColor(COLOR_BTNFACE) : kFormColor);
   Font.Color = ::GetSysColor(highContrast ? COLOR_BTNTEXT : COLOR_WINDOWTEXT);
   Label1.Font.Color = highContrast ? ::GetSysColor(COLOR_BTNTEXT) : kLabel1Color;
   Label1.FontChanged();
   ::RedrawWindow(Handle(), nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-  if (ui::THintWindow* hint = Owner()->Hints().Window())
-    ::InvalidateRect(hint->Handle(), nullptr, TRUE);
+  // The hint's colours are set here, not as it paints, so its next paint is in the new ones, its
+  // frame too.
+  if (ui::THintWindow* hint = Owner()->Hints().Window()) {
+    hint->UpdateColours();
+    ::RedrawWindow(hint->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+  }
 }
 
 void TForm1::Dispatch(ui::TMessage& message) {

@@ -144,6 +144,9 @@ class TForm1 final : public ui::TForm {
   std::function<std::u16string(PCIDLIST_ABSOLUTE)> ChosenFolderPath;
   // Whether a high-contrast theme is on; Wine cannot switch the setting (SPI_SETHIGHCONTRAST).
   std::function<bool()> HighContrast = &ui::SystemHighContrast;
+  // Whether the colours in force are the high-contrast ones: the setting as the form last read
+  // it, at its start and whenever the system said it changed. The painters go by it.
+  bool HighContrastColours() const { return highContrastColours_; }
   // A new reference to the task bar's object for the window's button (CLSID_TaskbarList), or
   // nullptr; Wine has no task bar that shows a button's progress.
   std::function<ITaskbarList3*()> TaskbarList;
@@ -157,9 +160,10 @@ class TForm1 final : public ui::TForm {
   void EndLoad();
   // Has the system ask the window under the pointer for its cursor again.
   void RefreshCursor();
-  // Sets the form's, the label's and the captions' colours for the high-contrast setting and
-  // repaints the window and the hint.
+  // Reads the high-contrast setting, sets the form's, the label's, the captions' and the hint's
+  // colours for it and repaints the window and the hint.
   void ApplyColours();
+  bool highContrastColours_ = false;
   std::u16string rowBuffer_;       // reused by the painter for the row text
   std::u16string labelBuffer_;     // and for its size label
   std::unique_ptr<LoadRun> load_;  // the Load that runs, if any

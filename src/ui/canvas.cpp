@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui/handle.h"
 #include "ui/text_convert.h"
 
 namespace ui {
@@ -21,6 +22,16 @@ std::u16string_view WholeCharacters(std::u16string_view text, std::size_t count)
 }
 
 }  // namespace
+
+SIZE MeasureText(HFONT font, std::u16string_view text, UINT format, int maxWidth) {
+  if (text.empty()) text = u" ";
+  const WindowDc screen(nullptr);
+  const SelectedObject select(screen.get(), font != nullptr ? static_cast<HGDIOBJ>(font)
+                                                            : ::GetStockObject(DEFAULT_GUI_FONT));
+  RECT r{0, 0, maxWidth, 0};
+  ::DrawTextW(screen.get(), Wide(text), static_cast<int>(text.size()), &r, format | DT_CALCRECT);
+  return SIZE{r.right - r.left, r.bottom - r.top};
+}
 
 TCanvas::TCanvas(HDC dc, FontCache& fonts, int dpi) : dc_(dc), fonts_(fonts), dpi_(dpi) {
   originalFont_ = ::GetCurrentObject(dc, OBJ_FONT);

@@ -1,5 +1,6 @@
-// A drawing surface over a device context with a font and a brush, as owner-draw code expects it.
-// Fonts come from a cache, so a canvas never creates or deletes a font itself.
+// A drawing surface over a device context with a font and a brush, as owner-draw code expects it,
+// and the measure of a text as DrawTextW lays it out. Fonts come from a cache, so a canvas never
+// creates or deletes a font itself.
 #pragma once
 
 #include <windows.h>
@@ -11,6 +12,11 @@
 #include "ui/types.h"
 
 namespace ui {
+
+// The size of `text` as DrawTextW lays it out on the screen in `font` (nullptr: the default GUI
+// font) with `format`, to which DT_CALCRECT is added; with DT_WORDBREAK, lines are broken at
+// `maxWidth`. An empty text measures as one blank: one line high, a blank wide.
+SIZE MeasureText(HFONT font, std::u16string_view text, UINT format, int maxWidth = 0);
 
 struct TBrush {
   TColor Color = 0xFFFFFF;

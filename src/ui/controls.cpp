@@ -4,6 +4,7 @@
 
 #include "core/text.h"
 #include "ui/application.h"
+#include "ui/canvas.h"
 #include "ui/form.h"
 #include "ui/handle.h"
 #include "ui/text_convert.h"
@@ -198,17 +199,8 @@ TWinControl::CreateParams TLabel::Params() const {
 }
 
 SIZE TLabel::Measured() const {
-  std::u16string text = Caption();
-  // An empty caption is measured as one blank.
-  if (text.empty()) text += u' ';
-  WindowDc screen(nullptr);
-  HFONT font = parent_ != nullptr ? CurrentFont() : nullptr;
-  SelectedObject select(screen.get(), font != nullptr ? static_cast<HGDIOBJ>(font)
-                                                      : ::GetStockObject(DEFAULT_GUI_FONT));
-  RECT r{0, 0, 0, 0};
-  ::DrawTextW(screen.get(), Wide(text), static_cast<int>(text.size()), &r,
-              DT_CALCRECT | DT_EXPANDTABS | DT_LEFT | DT_NOPREFIX);
-  return SIZE{r.right - r.left, r.bottom - r.top};
+  return MeasureText(parent_ != nullptr ? CurrentFont() : nullptr, Caption(),
+                     DT_EXPANDTABS | DT_LEFT | DT_NOPREFIX);
 }
 
 // The label takes the size of its caption in its font at the parent's DPI.

@@ -76,7 +76,7 @@ void HintController::ShowHintFor(TWinControl& control, POINT cursor) {
   const int below = SystemMetric(SM_CYCURSOR, control.Dpi()) * 3 / 4;
   rect = TRect{rect.Left + cursor.x, rect.Top + cursor.y + below, rect.Right + cursor.x,
                rect.Bottom + cursor.y + below};
-  window_->SetColor(::GetSysColor(COLOR_INFOBK));
+  window_->UpdateColours();
   window_->ActivateHint(rect, control.Hint);
   shown_ = true;
   done_ = true;

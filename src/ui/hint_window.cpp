@@ -1,5 +1,6 @@
 #include "ui/hint_window.h"
 
+#include "ui/canvas.h"
 #include "ui/handle.h"
 #include "ui/text_convert.h"
 
@@ -27,15 +28,13 @@ void THintWindow::SetColor(TColor color) {
   ::InvalidateRect(Handle(), nullptr, TRUE);
 }
 
+void THintWindow::UpdateColours() { SetColor(::GetSysColor(COLOR_INFOBK)); }
+
 std::u16string THintWindow::Caption() const { return WindowText(Handle()); }
 
 TRect THintWindow::CalcHintRect(int maxWidth, const std::u16string& hint, void*) {
-  WindowDc screen(nullptr);
-  SelectedObject select(screen.get(), HintFont());
-  RECT r{0, 0, maxWidth, 0};
-  ::DrawTextW(screen.get(), Wide(hint), static_cast<int>(hint.size()), &r,
-              DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
-  return TRect{0, 0, r.right + 6, r.bottom + 2};
+  const SIZE size = MeasureText(HintFont(), hint, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX, maxWidth);
+  return TRect{0, 0, size.cx + 6, size.cy + 2};
 }
 
 void THintWindow::ActivateHint(const TRect& rect, const std::u16string& hint) {

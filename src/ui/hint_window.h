@@ -17,6 +17,9 @@ class THintWindow : public Window {
 
   // A change of colour repaints the window, its background erased in the new colour.
   void SetColor(TColor color);
+  // Takes the colours of the system's settings as they are now: as the hint shows and whenever
+  // they change, so that painting only reads them. The plain hint takes the tooltip colours.
+  virtual void UpdateColours();
   std::u16string Caption() const;
 
   // The rectangle that `hint` needs, with its top-left corner at (0, 0).

@@ -1,8 +1,7 @@
 // The sizes that the controls with a hint choose for it, stored on every mouse move over them
-// and applied by TMyHintWindow when it paints.
+// and applied by TMyHintWindow as it shows.
 #include "app/form1.h"
-#include "ui/handle.h"
-#include "ui/text_convert.h"
+#include "ui/canvas.h"
 #include "view/my_hint_window.h"
 
 int HintWidth = 0;
@@ -16,13 +15,9 @@ void TForm1::SetHintSize(int width, int height) {
 // The caption as the hint draws it, one line per line break, measured in the hint's font from
 // the form's cache; an empty caption measures as one blank.
 int TForm1::MeasureCaptionWidth(ui::TForm* owner, const std::u16string& text) {
-  const std::u16string measured = text.empty() ? std::u16string(u" ") : text;
-  ui::WindowDc screen(nullptr);
-  ui::SelectedObject select(screen.get(), owner->Fonts().Get(HintTextFont(), owner->Dpi()));
-  RECT r{0, 0, 0, 0};
-  ::DrawTextW(screen.get(), ui::Wide(measured), static_cast<int>(measured.size()), &r,
-              DT_CALCRECT | DT_EXPANDTABS | DT_LEFT | DT_NOPREFIX);
-  return (r.right - r.left) + ui::Scale(10, owner->Dpi());
+  HFONT font = owner->Fonts().Get(HintTextFont(), owner->Dpi());
+  const int width = ui::MeasureText(font, text, DT_EXPANDTABS | DT_LEFT | DT_NOPREFIX).cx;
+  return width + ui::Scale(10, owner->Dpi());
 }
 
 void TForm1::Memo1MouseMove(ui::TObject*, ui::TShiftState, int, int) {

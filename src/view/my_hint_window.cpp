@@ -25,8 +25,6 @@ int AtHintDpi(int formPixels, int hintDpi) {
   return Form1 != nullptr ? ::MulDiv(formPixels, hintDpi, Form1->Dpi()) : formPixels;
 }
 
-bool HighContrastHint() { return Form1 != nullptr && Form1->HighContrast(); }
-
 }  // namespace
 
 // One DPI serves the whole hint: its window's, for the font, the text's place and every size.
@@ -37,15 +35,31 @@ void TMyHintWindow::PaintNonClient(HDC dc) {
   RECT r{};
   ::GetWindowRect(Handle(), &r);
   ::OffsetRect(&r, -r.left, -r.top);
-  ::FrameRect(dc, &r,
-              ::GetSysColorBrush(HighContrastHint() ? COLOR_WINDOWTEXT : COLOR_WINDOWFRAME));
+  ::FrameRect(dc, &r, ::GetSysColorBrush(highContrast_ ? COLOR_WINDOWTEXT : COLOR_WINDOWFRAME));
 }
 
-// Every hint is placed at one provisional size, whatever its text, and takes its own size when it
-// paints.
+// Every hint is placed at one provisional size, whatever its text, and takes its own size as it
+// shows.
 ui::TRect TMyHintWindow::CalcHintRect(int, const std::u16string&, void*) {
   const int dpi = ui::WindowDpi(Handle());
   return ui::TRect{0, 0, ui::Scale(160, dpi), ui::Scale(30, dpi)};
+}
+
+void TMyHintWindow::ActivateHint(const ui::TRect& rect, const std::u16string& hint) {
+  ui::THintWindow::ActivateHint(rect, hint);
+  // Without SWP_NOACTIVATE the resized hint would take the keyboard focus from the control
+  // under the mouse, and what the user types would be lost.
+  const int dpi = ui::WindowDpi(Handle());
+  if (HintWidth > 0 && HintHeight > 0)
+    ::SetWindowPos(Handle(), HWND_TOP, 0, 0, AtHintDpi(HintWidth, dpi), AtHintDpi(HintHeight, dpi),
+                   SWP_NOMOVE | SWP_NOACTIVATE);
+}
+
+// Under high contrast the hint takes the window pair of the system's colours, one of the pairs
+// a contrast theme defines (the tooltip colours are not among them).
+void TMyHintWindow::UpdateColours() {
+  highContrast_ = Form1 != nullptr && Form1->HighContrastColours();
+  SetColor(highContrast_ ? ::GetSysColor(COLOR_WINDOW) : kHintBackground);
 }
 
 void TMyHintWindow::PaintContent(HDC dc) {
@@ -55,10 +69,6 @@ void TMyHintWindow::PaintContent(HDC dc) {
   RECT textRect{};
   ::GetClientRect(Handle(), &textRect);
 
-  // Under high contrast the hint takes the window pair of the system's colours, one of the pairs
-  // a contrast theme defines (the tooltip colours are not among them).
-  const bool highContrast = HighContrastHint();
-  SetColor(highContrast ? ::GetSysColor(COLOR_WINDOW) : kHintBackground);
   textRect.left += ui::Scale(10, dpi);
   textRect.top = ui::Scale(5, dpi);
   ::SetBkMode(dc, TRANSPARENT);
@@ -66,14 +76,9 @@ void TMyHintWindow::PaintContent(HDC dc) {
     HFONT font = CachedHintFont(dpi);
     ui::SelectedObject select(
         dc, font != nullptr ? static_cast<HGDIOBJ>(font) : ::GetCurrentObject(dc, OBJ_FONT));
-    ::SetTextColor(dc, highContrast ? ::GetSysColor(COLOR_WINDOWTEXT) : 0);
+    ::SetTextColor(dc, highContrast_ ? ::GetSysColor(COLOR_WINDOWTEXT) : 0);
     const std::u16string text = Caption();
     // A path is shown as it is: '&' is a character of it.
     ::DrawTextW(dc, ui::Wide(text), static_cast<int>(text.size()), &textRect, DT_NOPREFIX);
   }
-  // Without SWP_NOACTIVATE the resized hint would take the keyboard focus from the control
-  // under the mouse, and what the user types would be lost.
-  if (HintWidth > 0 && HintHeight > 0)
-    ::SetWindowPos(Handle(), HWND_TOP, 0, 0, AtHintDpi(HintWidth, dpi), AtHintDpi(HintHeight, dpi),
-                   SWP_NOMOVE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
 }

@@ -53,7 +53,8 @@ void TForm1::ListBox1DrawItem(ui::TWinControl*, int index, const ui::TRect& rect
   const auto px = [dpi](int designPixels) { return ui::Scale(designPixels, dpi); };
 
   const bool selected = (state & ui::odSelected) != 0;
-  const RowColours colours = RowColoursFor(HighContrast(), selected);
+  // The setting as the form keeps it: the window hears of every change, so no row asks the system.
+  const RowColours colours = RowColoursFor(HighContrastColours(), selected);
   canvas.Font.Color = colours.text;
   // An unselected row keeps the list's own window colour.
   if (selected) canvas.Brush.Color = colours.fill;

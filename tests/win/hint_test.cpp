@@ -171,6 +171,10 @@ class HintTest : public testing::Test {
                    PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
     return bitmap;
   }
+  // What the system sends to the program's windows when high contrast is switched on or off.
+  void SettingChanged() {
+    ::SendMessageW(form_.Handle(), WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0);
+  }
   static RECT TextBounds(HWND window) {
     const auto bitmap = Capture(window);
     return bitmap->Bounds(RGB(0, 0, 0), RECT{0, 0, bitmap->Width(), bitmap->Height()});
@@ -294,7 +298,8 @@ TEST_F(HintTest, TheOnePixelFrameIsPaintedInTheSystemsFrameColour) {
 // A contrast theme the user edited: the tooltip colours left light while the window pair is dark.
 // Under high contrast the hint takes the window pair, its frame in the window's text colour, and
 // none of the tooltip colours; without it the hint keeps its own colours and the frame colour.
-// Wine cannot switch high contrast on: the program's view of the setting is set instead.
+// Wine cannot switch high contrast on: the program's view of the setting is set instead, and the
+// notification the system sends with a switch is sent.
 TEST_F(HintTest, UnderHighContrastTheHintTakesTheWindowPairAndAFrameInItsText) {
   constexpr COLORREF kInfo = RGB(255, 255, 240);
   constexpr COLORREF kInfoText = RGB(230, 230, 200);
@@ -316,6 +321,7 @@ TEST_F(HintTest, UnderHighContrastTheHintTakesTheWindowPairAndAFrameInItsText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     form_.HighContrast = [on = c.on] { return on; };
+    SettingChanged();
     HWND hint = Show(form_.Edit1);
     ASSERT_NE(hint, nullptr);
     const auto shot = CaptureWindow(hint);
@@ -331,6 +337,7 @@ TEST_F(HintTest, UnderHighContrastTheHintTakesTheWindowPairAndAFrameInItsText) {
     ui::Application->Hints().Hide();
   }
   form_.HighContrast = system;
+  SettingChanged();
 }
 
 // On a monitor of another DPI the hint sits below the pointer by the cursor's size at that DPI.
@@ -415,6 +422,110 @@ TEST_F(HintTest, PaintingSettlesWithinTwoFurtherPaints) {
   EXPECT_LE(paints, 3);
   EXPECT_FALSE(::GetUpdateRect(hint, nullptr, FALSE)) << "nothing left to paint";
   EXPECT_EQ(OuterSize(hint).cx, 265);
+}
+
+// WM_PRINTCLIENT and WM_PRINT render the hint through the one painting behind WM_PAINT, into any
+// device context: rendering it changes nothing of the window, shown or hidden, also when the size
+// stored for the next hint is another.
+TEST_F(HintTest, RenderingTheHintIntoABitmapLeavesTheWindowAsItWas) {
+  const struct {
+    const char* name;
+    bool hidden;
+  } cases[] = {{"shown", false}, {"hidden", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TForm1::SetHintSize(120, 30);
+    HWND hint = Show(form_.Edit1);
+    ASSERT_NE(hint, nullptr);
+    if (c.hidden) ui::Application->Hints().Hide();
+    // The mouse over another control stores the size of the next hint; this one stays as it is.
+    MoveOver(form_.Button3);
+    ASSERT_EQ(HintWidth, 655);
+    ::ValidateRect(hint, nullptr);
+    RECT before{};
+    ::GetWindowRect(hint, &before);
+    const bool visible = ::IsWindowVisible(hint) != FALSE;
+    ASSERT_EQ(visible, !c.hidden);
+
+    const auto client = Capture(hint);
+    const auto whole = CaptureWindow(hint);
+    RECT after{};
+    ::GetWindowRect(hint, &after);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.right, before.right) << "the width";
+    EXPECT_EQ(after.bottom, before.bottom) << "the height";
+    EXPECT_EQ(::IsWindowVisible(hint) != FALSE, visible) << "shown or hidden as before";
+    EXPECT_FALSE(::GetUpdateRect(hint, nullptr, FALSE)) << "no paint asked for";
+    test::Pump();
+    ::GetWindowRect(hint, &after);
+    EXPECT_EQ(after.right - after.left, before.right - before.left) << "nor later";
+    EXPECT_EQ(::IsWindowVisible(hint) != FALSE, visible) << "nor later";
+
+    // Rendered all the same, the text on the hint's own background.
+    EXPECT_EQ(client->At(2, 2), kHintBackground);
+    EXPECT_GT(client->Count(RGB(0, 0, 0), RECT{0, 0, client->Width(), client->Height()}), 20);
+    EXPECT_EQ(whole->At(3, whole->Height() - 3), kHintBackground);
+    ui::Application->Hints().Hide();
+  }
+}
+
+// The high-contrast setting or the system's colours change while a hint is shown: the form hears
+// it, and the hint's very first paint after it (rendered here as the system would ask for it) is
+// in the new colours, its frame too. Wine cannot switch high contrast on: the program's view of
+// the setting is set, and the notification the system sends with a switch is sent.
+TEST_F(HintTest, AfterAColourSwitchTheHintsFirstPaintIsInTheNewColours) {
+  constexpr COLORREF kFirstWindow = RGB(0, 0, 40);
+  constexpr COLORREF kFirstText = RGB(255, 255, 0);
+  constexpr COLORREF kSecondWindow = RGB(40, 0, 0);
+  constexpr COLORREF kSecondText = RGB(0, 255, 255);
+  const std::function<bool()> system = form_.HighContrast;
+  std::optional<SystemColours> theme;
+  theme.emplace(std::vector<int>{COLOR_WINDOW, COLOR_WINDOWTEXT},
+                std::vector<COLORREF>{kFirstWindow, kFirstText});
+  form_.HighContrast = [] { return false; };
+  SettingChanged();
+  HWND hint = Show(form_.Edit1);
+  ASSERT_NE(hint, nullptr);
+
+  const auto highContrast = [&](bool on) {
+    form_.HighContrast = [on] { return on; };
+    SettingChanged();
+  };
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    COLORREF background, text, frame;
+  } steps[] = {
+      {"high contrast switched on", [&] { highContrast(true); }, kFirstWindow, kFirstText,
+       kFirstText},
+      {"another contrast theme",
+       [&] {
+         theme.reset();
+         theme.emplace(std::vector<int>{COLOR_WINDOW, COLOR_WINDOWTEXT},
+                       std::vector<COLORREF>{kSecondWindow, kSecondText});
+         ::SendMessageW(form_.Handle(), WM_SYSCOLORCHANGE, 0, 0);
+       },
+       kSecondWindow, kSecondText, kSecondText},
+      {"high contrast switched off", [&] { highContrast(false); }, kHintBackground, RGB(0, 0, 0),
+       ::GetSysColor(COLOR_WINDOWFRAME)},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    ASSERT_TRUE(::IsWindowVisible(hint));
+    const auto shot = CaptureWindow(hint);
+    const int w = shot->Width();
+    const int h = shot->Height();
+    EXPECT_EQ(shot->At(3, h - 3), step.background) << "the background";
+    EXPECT_EQ(shot->At(w - 3, 3), step.background) << "the background";
+    EXPECT_GT(shot->Count(step.text, RECT{1, 1, w - 1, h - 1}), 20) << "the text";
+    EXPECT_EQ(shot->Count(step.frame, RECT{0, 0, w, 1}), w) << "the frame's top";
+  }
+  ui::Application->Hints().Hide();
+  theme.reset();
+  form_.HighContrast = system;
+  SettingChanged();
 }
 
 TEST_F(HintTest, ThousandHintsLeakNoGdiObjects) {

@@ -233,6 +233,7 @@ class SystemColours {
 
 // High contrast switched on or off for one test: the system's own setting where it can be set;
 // Wine cannot set it (SPI_SETHIGHCONTRAST fails there), so the program's view of it is set instead.
+// Either way the window is told, as the system tells it of a switch.
 class HighContrastSetting {
  public:
   HighContrastSetting(TForm1& form, bool on) : form_(form), saved_(form.HighContrast) {
@@ -244,16 +245,20 @@ class HighContrastSetting {
                          : setting.dwFlags & ~static_cast<DWORD>(HCF_HIGHCONTRASTON);
     system_ = ::SystemParametersInfoW(SPI_SETHIGHCONTRAST, sizeof(setting), &setting, 0) != 0;
     if (!system_) form_.HighContrast = [on] { return on; };
+    Changed();
   }
   ~HighContrastSetting() {
     if (system_)
       ::SystemParametersInfoW(SPI_SETHIGHCONTRAST, sizeof(saved_setting_), &saved_setting_, 0);
     form_.HighContrast = saved_;
+    Changed();
   }
   HighContrastSetting(const HighContrastSetting&) = delete;
   HighContrastSetting& operator=(const HighContrastSetting&) = delete;
 
  private:
+  void Changed() { ::SendMessageW(form_.Handle(), WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0); }
+
   TForm1& form_;
   std::function<bool()> saved_;
   HIGHCONTRASTW saved_setting_{};
@@ -509,6 +514,49 @@ TEST_F(PaintTest, AColourChangeUnderHighContrastRepaintsInTheNewColours) {
   }
   theme.reset();
   contrast.reset();
+  ::SendMessageW(form_.Handle(), WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0);
+}
+
+// The window hears of every switch of high contrast, so the painter goes by the setting as the
+// form last read it: many rows painted, into a bitmap or on screen, ask for it not once. Wine
+// cannot switch high contrast on: the program's view of it is set, with the notification the
+// system sends, and every read of it is counted.
+TEST_F(PaintTest, ManyRowsPaintedReadTheHighContrastSettingNotOnce) {
+  constexpr COLORREF kWindow = RGB(0, 0, 0);
+  constexpr COLORREF kWindowText = RGB(255, 255, 255);
+  SystemColours dark({COLOR_WINDOW, COLOR_WINDOWTEXT}, {kWindow, kWindowText});
+  ASSERT_TRUE(dark.Ok());
+  for (int i = 0; i < 200; ++i) AddRow(u"MMMMMMMM.txt", u"1.50 (KB)");
+  const std::function<bool()> system = form_.HighContrast;
+  const ui::TDrawItemEvent painter = form_.ListBox1.OnDrawItem;
+  int reads = 0;
+  int painted = 0;
+  form_.ListBox1.OnDrawItem = [&](ui::TWinControl* c, int i, const ui::TRect& r, unsigned s) {
+    ++painted;
+    painter(c, i, r, s);
+  };
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "high contrast" : "no high contrast");
+    form_.HighContrast = [&reads, on] {
+      ++reads;
+      return on;
+    };
+    reads = 0;
+    ::SendMessageW(form_.Handle(), WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0);
+    EXPECT_EQ(reads, 1) << "read as the window heard of the switch";
+    test::Pump();
+
+    reads = 0;
+    painted = 0;
+    for (int i = 0; i < 200; ++i) Paint(i);
+    ::RedrawWindow(form_.ListBox1.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_GE(painted, 200 + 10) << "every row into the bitmap, and the rows in view";
+    EXPECT_EQ(reads, 0) << "no row asked for the setting";
+    // Painted by the setting as it was read: the system's text colour only under high contrast.
+    EXPECT_EQ(bitmap_.Count(kWindowText, Text()) > 20, on);
+  }
+  form_.ListBox1.OnDrawItem = painter;
+  form_.HighContrast = system;
   ::SendMessageW(form_.Handle(), WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0);
 }
 

@@ -1,6 +1,6 @@
 // Pieces of the UI layer whose rules the program relies on: the compact string list, the lines
-// of a memo, a window kept inside a work area, the text of a window, the rows of the list, the
-// control hook and how errors of handlers are shown.
+// of a memo, a window kept inside a work area, the text of a window, the measure of a text, the
+// rows of the list, the control hook and how errors of handlers are shown.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -20,7 +20,9 @@
 #include "input.h"
 #include "temp_folder.h"
 #include "ui/exception.h"
+#include "ui/canvas.h"
 #include "ui/form.h"
+#include "ui/handle.h"
 #include "ui/hint_window.h"
 #include "ui/strings.h"
 #include "ui/text_convert.h"
@@ -181,6 +183,91 @@ TEST(ResourceCountTest, CountersSeeWhatIsMadeAndFreed) {
   ASSERT_GT(before, 0u);
   std::vector<char> block(64 * 1024 * 1024, 1);
   EXPECT_GT(test::PrivateBytes(), before + 32 * 1024 * 1024) << static_cast<int>(block[12345]);
+}
+
+// --- the measure of a text -----------------------------------------------------------------------
+
+// The label, the hint's sizes and the hint window measure through MeasureText: the text drawn
+// as measured stays inside the measured size, and each format flag counts.
+TEST(MeasureTextTest, ATextDrawnAsMeasuredFitsItsSize) {
+  HFONT font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+  const UINT plain = DT_LEFT | DT_NOPREFIX;
+  const int line = ui::MeasureText(font, u"x", plain).cy;
+  ASSERT_GT(line, 0);
+  const auto width = [&](std::u16string_view text, UINT format) {
+    return ui::MeasureText(font, text, format).cx;
+  };
+  EXPECT_EQ(ui::MeasureText(nullptr, u"Wstaw przed", plain).cx, width(u"Wstaw przed", plain))
+      << "no font: the default GUI font";
+
+  struct Case {
+    const char* name;
+    std::u16string text;
+    UINT format;
+    int maxWidth;
+    int lines;
+  };
+  const Case cases[] = {
+      {"one line", u"C:\\Dokumenty", plain, 0, 1},
+      {"'&' as a character", u"C:\\R&D", plain, 0, 1},
+      {"a line break", u"one\r\ntwo", plain, 0, 2},
+      {"broken at the width", u"one two three four five six", plain | DT_WORDBREAK, 60, 3},
+      {"room enough for one line", u"one two three four five six", plain | DT_WORDBREAK, 2000, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SIZE size = ui::MeasureText(font, c.text, c.format, c.maxWidth);
+    if (c.lines == 1) {
+      EXPECT_EQ(size.cy, line);
+    } else {
+      EXPECT_GE(size.cy, c.lines * line);
+    }
+    if (c.maxWidth > 0) {
+      EXPECT_LE(size.cx, c.maxWidth);
+    }
+
+    // Drawn into a bitmap with the same format, every pixel of ink lies inside the size.
+    test::Bitmap drawn(size.cx + 40, size.cy + 40);
+    drawn.Fill(RGB(255, 255, 255));
+    {
+      ui::SelectedObject select(drawn.Dc(), font);
+      ::SetTextColor(drawn.Dc(), RGB(0, 0, 0));
+      ::SetBkMode(drawn.Dc(), TRANSPARENT);
+      RECT r{0, 0, c.maxWidth > 0 ? c.maxWidth : drawn.Width(), drawn.Height()};
+      ::DrawTextW(drawn.Dc(), ui::Wide(c.text), static_cast<int>(c.text.size()), &r, c.format);
+    }
+    // The ink: every pixel that is not the background, smoothed edges included.
+    RECT ink{drawn.Width(), drawn.Height(), 0, 0};
+    for (int y = 0; y < drawn.Height(); ++y)
+      for (int x = 0; x < drawn.Width(); ++x)
+        if (drawn.At(x, y) != RGB(255, 255, 255))
+          ink = RECT{std::min<LONG>(ink.left, x), std::min<LONG>(ink.top, y),
+                     std::max<LONG>(ink.right, x + 1), std::max<LONG>(ink.bottom, y + 1)};
+    EXPECT_GT(ink.right - ink.left, 0) << "the text is drawn";
+    EXPECT_LE(ink.right, size.cx);
+    EXPECT_LE(ink.bottom, size.cy);
+  }
+
+  EXPECT_GT(width(u"a&b", plain), width(u"ab", plain)) << "'&' is measured, not taken as a mark";
+  EXPECT_GT(width(u"a\tb", plain | DT_EXPANDTABS), width(u"a b", plain | DT_EXPANDTABS))
+      << "a tab is expanded";
+  EXPECT_EQ(ui::MeasureText(font, u"", plain).cx, width(u" ", plain)) << "empty: one blank";
+  EXPECT_EQ(ui::MeasureText(font, u"", plain).cy, line);
+  EXPECT_GT(width(u" ", plain), 0);
+}
+
+// The plain hint breaks its text into lines at the width it is given, and takes a line of it
+// when the width holds the whole text.
+TEST(MeasureTextTest, APlainHintIsMeasuredInLinesAtTheGivenWidth) {
+  ui::THintWindow window;
+  const std::u16string text = u"Szukaj tylko z rozszerzeniem, jedno w wierszu";
+  const ui::TRect wide = window.CalcHintRect(2000, text, nullptr);
+  const ui::TRect narrow = window.CalcHintRect(100, text, nullptr);
+  EXPECT_EQ(wide.Left, 0);
+  EXPECT_EQ(wide.Top, 0);
+  EXPECT_GT(wide.Right, 106) << "one line, wider than the narrow width";
+  EXPECT_LE(narrow.Right, 106) << "the width and the margin";
+  EXPECT_GE(narrow.Bottom - 2, 3 * (wide.Bottom - 2)) << "three lines or more";
 }
 
 // --- the start of the process --------------------------------------------------------------------
