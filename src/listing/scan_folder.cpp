@@ -185,7 +185,7 @@ void TForm1::ScanFolder(const std::u16string& folderPath,
   }
   auto pipeline = std::make_unique<spisator::core::LoadPipeline>(
       folderPath, std::move(options), std::move(entries), std::move(sizes), std::move(settings),
-      [window] { ::PostMessageW(window, LoadRun::kRowsReady, 0, 0); });
+      [window, post = PostLoadMessage] { post(window, LoadRun::kRowsReady, 0, 0); });
   load_ = std::make_unique<LoadRun>(*this, folderPath, LoadFeedback, std::move(pipeline),
                                     std::move(check));
   RefreshCursor();
