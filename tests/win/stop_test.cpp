@@ -180,7 +180,7 @@ void ALoadWhosePostsAreRefusedEndsWithEveryRow(Refused refused) {
     // A previous listing long enough to be emptied a slice at a time, each slice asking for the
     // next by a post.
     form->ListBox1.BeginUpdate();
-    for (int i = 0; i < 200000; ++i) form->ListBox1.Items.Add(u"poprzedni");
+    for (int i = 0; i < 100000; ++i) form->ListBox1.Items.Add(u"poprzedni");
     form->ListBox1.EndUpdate();
   }
 
@@ -192,16 +192,16 @@ void ALoadWhosePostsAreRefusedEndsWithEveryRow(Refused refused) {
   // The window takes every row before the stuck call, then finds none: the next word from the
   // pipeline, which the system refuses, would be all that brings it back.
   ASSERT_TRUE(test::PumpUntil(
-      [&] { return share->Waiting() && form->ListBox1.Items.Count() == kHeldAt; }, 20000))
+      [&] { return share->Waiting() && form->ListBox1.Items.Count() == kHeldAt; }, 10000))
       << "the rows before the stuck call came; the list has " << form->ListBox1.Items.Count();
   // Two looks later one has found no row: from then on only the pipeline's word or the window's
   // own timer brings the window back to the Load.
   const int timersBefore = timersTaken;
-  EXPECT_TRUE(test::PumpUntil([&] { return timersTaken >= timersBefore + 2; }, 20000))
+  EXPECT_TRUE(test::PumpUntil([&] { return timersTaken >= timersBefore + 2; }, 10000))
       << "the window looks again after finding no row";
   const int refusedBefore = refusedFromThePipeline;
   share->Release();
-  EXPECT_TRUE(test::PumpUntil([&] { return !form->Loading(); }, 20000))
+  EXPECT_TRUE(test::PumpUntil([&] { return !form->Loading(); }, 10000))
       << "the Load ended without a word from the pipeline; the list has "
       << form->ListBox1.Items.Count() << " rows";
   EXPECT_GT(refusedFromThePipeline, refusedBefore) << "the pipeline's word after the release";
