@@ -150,6 +150,10 @@ class TForm1 final : public ui::TForm {
   // A new reference to the task bar's object for the window's button (CLSID_TaskbarList), or
   // nullptr; Wine has no task bar that shows a button's progress.
   std::function<ITaskbarList3*()> TaskbarList;
+  // How the Load tells the window to take rows (from its threads, and the window's own next
+  // slice): PostMessageW. Windows refuses a post when the window's queue holds its quota of
+  // 10,000 messages; Wine sets no such limit, so a test stands in for a refused post.
+  std::function<BOOL(HWND, UINT, WPARAM, LPARAM)> PostLoadMessage = &::PostMessageW;
 
  private:
   class LoadRun;

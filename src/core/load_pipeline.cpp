@@ -146,6 +146,11 @@ struct LoadPipeline::State : std::enable_shared_from_this<LoadPipeline::State> {
     const MutexLock lock(notifyMutex);
     if (!pipelineGone) rowsReady();
   }
+  // Waits for the calls of rowsReady under way. Those are few and short: a thread gets past
+  // `notifyPending` only once after each TakeRows that found no row, so at most one per thread
+  // waits here, and the window's call is a PostMessageW, which queues and never waits for the
+  // window (it is not SendMessage). Such a thread runs below the window's priority: on a machine
+  // with every processor busy, one preempted in its post holds this wait until it runs again.
   void PipelineGone() SPISATOR_EXCLUDES(notifyMutex) {
     const MutexLock lock(notifyMutex);
     pipelineGone = true;

@@ -127,6 +127,6 @@ void TForm1::FormDropFiles(ui::TObject*, const std::vector<std::u16string>& path
   if (paths.size() != 1 || Loading()) return;
   const HWND window = Handle();
   auto check = std::make_shared<FolderCheck>(
-      paths[0], [window] { ::PostMessageW(window, LoadRun::kRowsReady, 0, 0); });
+      paths[0], [window, post = PostLoadMessage] { post(window, LoadRun::kRowsReady, 0, 0); });
   ListFolder(paths[0], FileSystemEntries(check), FileSystemSizes(), check);
 }

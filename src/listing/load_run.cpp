@@ -53,10 +53,10 @@ TForm1::LoadRun::LoadRun(TForm1& form, std::u16string path, bool feedback,
       pipeline_(std::move(pipeline)),
       check_(std::move(check)) {
   DisableButtons();
-  if (check_ == nullptr) {
-    BeginListing();
-    if (emptying_) ::SetTimer(form_.Handle(), kTakeTimer, 0, nullptr);
-  }
+  if (check_ == nullptr) BeginListing();
+  // The first look: the emptying's first slice at once; otherwise later, in case the pipeline's
+  // word (or the check's) is refused.
+  ::SetTimer(form_.Handle(), kTakeTimer, emptying_ ? 0 : kLookAnywayAfter, nullptr);
   if (!feedback_) return;
   cursor_ = ::LoadCursorW(nullptr, IDC_APPSTARTING);
   ::SetTimer(form_.Handle(), kProgressTimer, kProgressAfter, nullptr);
@@ -100,15 +100,19 @@ bool TForm1::LoadRun::TakeRows() {
   if (!listing_) {
     // A dropped path: the check posts when it knows; a stop before it knew ends the Load.
     const FolderCheck::Answer answer = check_->Get();
-    if (answer == FolderCheck::Answer::kPending) return pipeline_->Ended();
+    if (answer == FolderCheck::Answer::kPending) {
+      if (pipeline_->Ended()) return true;
+      ::SetTimer(form_.Handle(), kTakeTimer, kLookAnywayAfter, nullptr);
+      return false;
+    }
     if (answer == FolderCheck::Answer::kNoFolder) return true;
     BeginListing();
   }
   if (emptying_ && !EmptyList()) {
-    // The next slice follows at once when nothing waits; input, painting and timers come first.
-    if (HIWORD(::GetQueueStatus(QS_INPUT | QS_PAINT | QS_TIMER)) == 0)
-      ::PostMessageW(form_.Handle(), kRowsReady, 0, 0);
-    else
+    // The next slice follows at once when nothing waits; input, painting and timers come first,
+    // and the timer stands in for a post that was refused.
+    if (HIWORD(::GetQueueStatus(QS_INPUT | QS_PAINT | QS_TIMER)) != 0 ||
+        !form_.PostLoadMessage(form_.Handle(), kRowsReady, 0, 0))
       ::SetTimer(form_.Handle(), kTakeTimer, 0, nullptr);
     return false;
   }
@@ -130,7 +134,7 @@ bool TForm1::LoadRun::TakeRows() {
   if (slice == kTakeAtOnce && HIWORD(::GetQueueStatus(QS_INPUT | QS_PAINT | QS_TIMER)) == 0) {
     // More rows are ready: the next slice follows at once. Input, painting and timers, which a
     // posted message would keep waiting, come first otherwise; then the take timer.
-    if (::PostMessageW(form_.Handle(), kRowsReady, 0, 0)) return false;
+    if (form_.PostLoadMessage(form_.Handle(), kRowsReady, 0, 0)) return false;
   }
   // Rows come a few at a time: the next look gathers what came meanwhile, since every slice
   // costs the window calls of its own. After a take that found none, the pipeline tells the

@@ -1,13 +1,13 @@
 // The directory scan over the real file system: the listing rules of the core on the Load's
 // threads, fed by FindFirstFileExW and GetFileAttributesExW, the rows taken by the window.
-#include <algorithm>
-#include <thread>
-#include <vector>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include "app/form1.h"
+#include "core/grow_only_list.h"
 #include "core/load_pipeline.h"
 #include "core/long_path.h"
-#include "core/mutex.h"
 #include "core/scan.h"
 #include "listing/file_system.h"
 #include "listing/folder_check.h"
@@ -18,28 +18,25 @@
 namespace {
 
 // The threads that have called into the file system for one Load, so that a stopped Load can
-// cancel the call that one of them still waits in (a share that has gone, a slow server).
+// cancel the call that one of them still waits in (a share that has gone, a slow server). No lock:
+// a thread notes itself once, its entry made and its handle opened before it is linked in, and a
+// stop on the window's thread reads the list without waiting for any of them.
 class CancellableCalls {
  public:
-  // Notes the calling thread, once. The thread is opened outside the lock: the thread that
-  // cancels must not wait behind a call into the system.
+  // Notes the calling thread, once; only that thread adds its own entry.
   void Enter() {
     const DWORD id = ::GetCurrentThreadId();
-    {
-      const spisator::core::MutexLock lock(mutex_);
-      for (const Caller& caller : callers_)
-        if (caller.id == id) return;
-    }
+    bool noted = false;
+    callers_.ForEach([&noted, id](const Caller& caller) { noted = noted || caller.id == id; });
+    if (noted) return;
     ui::UniqueKernelHandle thread(::OpenThread(THREAD_TERMINATE, FALSE, id));
     if (!thread) return;
-    const spisator::core::MutexLock lock(mutex_);
-    callers_.push_back({id, std::move(thread)});
+    callers_.Add({id, std::move(thread)});
   }
   // Ends the synchronous calls they wait in now; one not waiting is not touched (the pipeline
   // calls it again while a thread is still stuck, for a call that began after it).
   void CancelAll() {
-    const spisator::core::MutexLock lock(mutex_);
-    for (const Caller& caller : callers_) ::CancelSynchronousIo(caller.thread.get());
+    callers_.ForEach([](const Caller& caller) { ::CancelSynchronousIo(caller.thread.get()); });
   }
 
  private:
@@ -47,8 +44,7 @@ class CancellableCalls {
     DWORD id;
     ui::UniqueKernelHandle thread;
   };
-  spisator::core::Mutex mutex_;
-  std::vector<Caller> callers_ SPISATOR_GUARDED_BY(mutex_);
+  spisator::core::GrowOnlyList<Caller> callers_;
 };
 
 class FileSystemEnumeration final : public spisator::core::DirectoryEnumeration {
@@ -185,7 +181,7 @@ void TForm1::ScanFolder(const std::u16string& folderPath,
   }
   auto pipeline = std::make_unique<spisator::core::LoadPipeline>(
       folderPath, std::move(options), std::move(entries), std::move(sizes), std::move(settings),
-      [window] { ::PostMessageW(window, LoadRun::kRowsReady, 0, 0); });
+      [window, post = PostLoadMessage] { post(window, LoadRun::kRowsReady, 0, 0); });
   load_ = std::make_unique<LoadRun>(*this, folderPath, LoadFeedback, std::move(pipeline),
                                     std::move(check));
   RefreshCursor();

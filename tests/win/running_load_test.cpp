@@ -6,13 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
 
-#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "clock.h"
@@ -21,6 +18,7 @@
 #include "input.h"
 #include "program.h"
 #include "support/app_fixture.h"
+#include "support/in_a_child.h"
 #include "temp_folder.h"
 #include "ui/text_convert.h"
 
@@ -297,28 +295,9 @@ void CloseTheWindowOfALoadStuckInAShare(bool escFirst) {
 }
 
 // Runs the case above in a child process of this binary, where closing the window ends the
-// program as it ends spisator.exe, and exits with status 0 when every check held. The child of a
-// death test prints nothing: its failures are gathered and written to its standard error, which
-// the test waiting for it shows.
+// program as it ends spisator.exe.
 [[noreturn]] void InAChildCloseTheWindowOfALoadStuckInAShare(bool escFirst) {
-  // Nothing here may leave the test that waits for this process waiting for ever.
-  std::thread([] {
-    ::Sleep(40000);
-    std::fprintf(stderr, "the child did not end within 40 s: the window's thread is stuck\n");
-    ::ExitProcess(3);
-  }).detach();
-  testing::TestPartResultArray failures;
-  {
-    const testing::ScopedFakeTestPartResultReporter gathering(
-        testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
-    CloseTheWindowOfALoadStuckInAShare(escFirst);
-  }
-  for (int i = 0; i < failures.size(); ++i) {
-    const testing::TestPartResult& failure = failures.GetTestPartResult(i);
-    std::fprintf(stderr, "%s:%d: %s\n", failure.file_name() != nullptr ? failure.file_name() : "?",
-                 failure.line_number(), failure.message());
-  }
-  std::exit(failures.size() == 0 ? 0 : 1);
+  test::ExitWithTheChecks([escFirst] { CloseTheWindowOfALoadStuckInAShare(escFirst); });
 }
 
 TEST(ALoadStuckInAShare, LeavesTheWindowAnsweringEndsAtOnceWithEscAndLetsTheWindowClose) {
