@@ -170,15 +170,10 @@ void TForm1::ScanFolder(const std::u16string& folderPath,
   options.decimalSeparator = UserDecimalSeparator();
 
   const HWND window = Handle();
+  // The Load's threads keep the window's priority. Below it they would get only what other work
+  // leaves them: with every processor busy a Load took many times as long (BENCHMARKS.md), and
+  // the window, whose thread never waits for theirs, answered no sooner.
   spisator::core::LoadSettings settings = LoadSettings;
-  // The window's thread comes first when the processors are busy: it only takes finished rows,
-  // and a Load that takes all the processor time would leave the window waiting for it. (A
-  // benchmark sets a start of its own to measure the Load without it.)
-  if (!settings.threadStarted) {
-    settings.threadStarted = [] {
-      ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
-    };
-  }
   auto pipeline = std::make_unique<spisator::core::LoadPipeline>(
       folderPath, std::move(options), std::move(entries), std::move(sizes), std::move(settings),
       [window, post = PostLoadMessage] { post(window, LoadRun::kRowsReady, 0, 0); });

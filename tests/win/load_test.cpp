@@ -815,11 +815,11 @@ TEST_F(LoadTest, ALongPreviousListingGoesASliceAtATimeAndOnlyTheNewRowsStay) {
   EXPECT_EQ(test::Beeps(), 1);
 }
 
-// The Load's threads give way to the window's when the processors are busy: every call of the
-// enumeration and of the lookups runs below the normal priority, while the window's thread keeps
-// its own. Wine keeps the priority a thread is given but schedules all threads alike, so only the
-// setting shows here, not its effect.
-TEST_F(LoadTest, TheLoadsThreadsRunBelowTheWindowsPriority) {
+// The Load's threads run at the window's own priority: below it, a Load on a machine whose
+// processors are busy gets only what the other work leaves (on two busy cores it took many times
+// as long), and the window, which never waits for them, answers no sooner; above it, the window
+// would wait for them. Wine keeps the priority a thread is given and, run as root, applies it.
+TEST_F(LoadTest, TheLoadsThreadsRunAtTheWindowsPriority) {
   class PriorityNoted final : public spisator::core::DirectoryEnumeration,
                               public spisator::core::FileSizeLookup {
    public:
@@ -861,8 +861,8 @@ TEST_F(LoadTest, TheLoadsThreadsRunBelowTheWindowsPriority) {
   EXPECT_EQ(form_.ListBox1.Items.Count(), 300);
   ASSERT_FALSE(folder->reading.empty());
   ASSERT_FALSE(folder->lookingUp.empty());
-  for (const int priority : folder->reading) EXPECT_LT(priority, window) << "reading";
-  for (const int priority : folder->lookingUp) EXPECT_LT(priority, window) << "looking up";
+  for (const int priority : folder->reading) EXPECT_EQ(priority, window) << "reading";
+  for (const int priority : folder->lookingUp) EXPECT_EQ(priority, window) << "looking up";
   EXPECT_EQ(::GetThreadPriority(::GetCurrentThread()), window)
       << "the window's thread keeps its own";
 }
