@@ -679,12 +679,7 @@ TEST_F(FormTest, TheFrameForAnotherDpiIsExactlyTheOneTheWindowTakesThere) {
     // window's frame really takes the new DPI's metrics: Wine keeps a window's frame at the DPI
     // it started with, so the client is not compared here.
   }
-  SIZE frame{0, 0};
-  ::SendMessageW(form_.Handle(), WM_GETDPISCALEDSIZE, static_cast<WPARAM>(startDpi),
-                 reinterpret_cast<LPARAM>(&frame));
-  RECT back{start.left, start.top, start.left + frame.cx, start.top + frame.cy};
-  ::SendMessageW(form_.Handle(), WM_DPICHANGED, MAKEWPARAM(startDpi, startDpi),
-                 reinterpret_cast<LPARAM>(&back));
+  test::MoveToDpi(form_, startDpi, {start.left, start.top});
   EXPECT_EQ(form_.ClientWidth(), ui::Scale(650, startDpi));
 }
 
@@ -696,14 +691,7 @@ TEST_F(FormTest, AfterADpiChangeTheControlsTheirFontsAndTheRowsTakeTheNewDpi) {
   const int startDpi = form_.Dpi();
   RECT start{};
   ::GetWindowRect(form_.Handle(), &start);
-  const auto moveTo = [&](int dpi) {
-    SIZE frame{0, 0};
-    ::SendMessageW(form_.Handle(), WM_GETDPISCALEDSIZE, static_cast<WPARAM>(dpi),
-                   reinterpret_cast<LPARAM>(&frame));
-    RECT suggested{start.left, start.top, start.left + frame.cx, start.top + frame.cy};
-    ::SendMessageW(form_.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
-                   reinterpret_cast<LPARAM>(&suggested));
-  };
+  const auto moveTo = [&](int dpi) { test::MoveToDpi(form_, dpi, {start.left, start.top}); };
   const auto fontHeight = [](HWND window) {
     LOGFONTW font{};
     const auto handle = reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0));

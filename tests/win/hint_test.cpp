@@ -347,14 +347,7 @@ TEST_F(HintTest, TheHintSitsBelowThePointerByTheCursorsSizeAtTheWindowsDpi) {
   const int startDpi = form_.Dpi();
   RECT start{};
   ::GetWindowRect(form_.Handle(), &start);
-  const auto moveTo = [&](int dpi) {
-    SIZE frame{0, 0};
-    ::SendMessageW(form_.Handle(), WM_GETDPISCALEDSIZE, static_cast<WPARAM>(dpi),
-                   reinterpret_cast<LPARAM>(&frame));
-    RECT suggested{start.left, start.top, start.left + frame.cx, start.top + frame.cy};
-    ::SendMessageW(form_.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
-                   reinterpret_cast<LPARAM>(&suggested));
-  };
+  const auto moveTo = [&](int dpi) { test::MoveToDpi(form_, dpi, {start.left, start.top}); };
   for (const int dpi : {144, startDpi}) {
     SCOPED_TRACE(dpi);
     moveTo(dpi);

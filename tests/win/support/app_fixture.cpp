@@ -28,6 +28,15 @@ void SelectRow(TForm1& form, int index) {
                  reinterpret_cast<LPARAM>(list));
 }
 
+void MoveToDpi(TForm1& form, int dpi, POINT from) {
+  SIZE frame{0, 0};
+  ::SendMessageW(form.Handle(), WM_GETDPISCALEDSIZE, static_cast<WPARAM>(dpi),
+                 reinterpret_cast<LPARAM>(&frame));
+  RECT suggested{from.x, from.y, from.x + frame.cx, from.y + frame.cy};
+  ::SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                 reinterpret_cast<LPARAM>(&suggested));
+}
+
 namespace {
 
 StartState& StartStateStore() {
