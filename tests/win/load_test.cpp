@@ -998,11 +998,11 @@ class Watcher {
                     static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(window)));
       return std::wstring(text);
     };
-    const std::wstring line =
-        L"\"" + test::BesideThisProgram(L"load_watcher.exe") + L"\" " + hex(form.Handle()) + L" " +
-        hex(form.Label1.Handle()) + L" " + hex(form.ListBox1.Handle()) + L" " + action + L" " +
-        std::to_wstring(actAfter) + L" \"" + report_ + L"\" " + doneName_ + L" " + answeringName_ +
-        L" " + hex(reference_.Handle());
+    const std::wstring line = L"\"" + test::BesideThisProgram(L"load_watcher.exe") + L"\" " +
+                              hex(form.Handle()) + L" " + hex(form.Label1.Handle()) + L" " +
+                              hex(form.ListBox1.Handle()) + L" " + action + L" " +
+                              std::to_wstring(actAfter) + L" \"" + report_ + L"\" " + doneName_ +
+                              L" " + answeringName_ + L" " + hex(reference_.Handle());
     process_.emplace(line);
   }
   ~Watcher() {
