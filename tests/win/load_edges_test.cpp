@@ -16,6 +16,7 @@
 #include "core/text.h"
 #include "support/app_fixture.h"
 #include "clipboard.h"
+#include "answer_clock.h"
 #include "clock.h"
 #include "input.h"
 #include "temp_folder.h"
@@ -96,37 +97,36 @@ class OtherWindow {
 };
 
 // Another thread asking the window for an answer (WM_NULL) every few milliseconds, as the system
-// and other programs do: the longest wait is the longest time the window's thread did not look at
-// its messages.
+// and other programs do, each time beside an idle thread's window (testkit/answer_clock.h): the
+// window's longest wait beyond the idle thread's is the longest time the window's thread did not
+// look at its messages.
 class AnswerWatch {
  public:
-  explicit AnswerWatch(HWND window) : window_(window), thread_([this] { Run(); }) {}
+  explicit AnswerWatch(HWND window)
+      : clock_(window, reference_.Handle()), thread_([this] { Run(); }) {}
   ~AnswerWatch() { Finish(); }
   AnswerWatch(const AnswerWatch&) = delete;
   AnswerWatch& operator=(const AnswerWatch&) = delete;
 
-  // Ends the watch, answering its last message meanwhile; the longest wait, in milliseconds.
-  double Finish() {
+  // Ends the watch, answering its last message meanwhile; its figures.
+  const test::AnswerClock& Finish() {
     stop_ = true;
     test::PumpUntil([this] { return ended_.load(); }, 10000);
     if (thread_.joinable()) thread_.join();
-    return longestMs_;
+    return clock_;
   }
 
  private:
   void Run() {
     while (!stop_) {
-      DWORD_PTR result = 0;
-      const long long asked = test::Ticks();
-      ::SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result);
-      longestMs_ = std::max(longestMs_, test::TicksToMs(test::Ticks() - asked));
+      clock_.Look(5000);
       ::Sleep(2);
     }
     ended_ = true;
   }
 
-  const HWND window_;
-  double longestMs_ = 0;  // the watch's thread's until it has ended
+  const test::ReferenceWindow reference_;
+  test::AnswerClock clock_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> ended_{false};
   std::thread thread_;
@@ -264,11 +264,11 @@ TEST_F(LoadEdgesTest, EscWhileAMillionRowsOfThePreviousListingGoLetsThemGoInSlic
       60000))
       << "Esc stopped the Load, and it ended";
   const double endedAfter = test::TicksToMs(test::Ticks() - pressed);
-  const double longest = watch.Finish();
+  const test::AnswerClock& answers = watch.Finish();
   std::printf(
       "  Esc with %d old rows left: the Load ended %.0f ms later; the window's longest wait for "
-      "an answer %.0f ms\n",
-      after.front(), endedAfter, longest);
+      "an answer %.0f ms (an idle thread's %.0f ms)\n",
+      after.front(), endedAfter, answers.WindowMs(), answers.ReferenceMs());
 
   EXPECT_TRUE(loadingAtTheStop) << "the stop waits for the old rows to go";
   EXPECT_GT(after.front(), kOldRows / 2)
@@ -278,7 +278,8 @@ TEST_F(LoadEdgesTest, EscWhileAMillionRowsOfThePreviousListingGoLetsThemGoInSlic
   EXPECT_EQ(form_.ListBox1.Items.Count(), 0) << "no old row stays, no new one came";
   EXPECT_EQ(form_.SizeLabels->Count(), 0);
   // A generous bound: emptying the list at once takes about 900 ms here, a slice 6 ms.
-  EXPECT_LT(longest, 500.0) << "the window answered throughout";
+  EXPECT_LT(answers.WindowMs(), 500.0 + answers.ReferenceMs())
+      << "the window answered throughout: " << answers.Figures();
   EXPECT_EQ(form_.Label1.Caption(), path_);
   EXPECT_EQ(test::Beeps(), 0) << "a stopped Load ends quietly";
   EXPECT_TRUE(test::MessageBoxes().shown.empty());

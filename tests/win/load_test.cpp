@@ -29,6 +29,7 @@
 #include "listing/folder_item.h"
 #include "listing/load.h"
 #include "support/app_fixture.h"
+#include "answer_clock.h"
 #include "child_process.h"
 #include "clipboard.h"
 #include "clock.h"
@@ -968,6 +969,8 @@ struct WatchReport {
   int hung = -1;
   int unanswered = -1;
   int slowestMs = -1;
+  int referenceMs = -1;  // an idle thread's slowest answer over the same looks
+  int looks = 0;
   long long actedAt = 0;  // performance-counter ticks, shared by the processes of the machine
   long long answer = -1;  // what the session-end query was answered
   long long paintedAt = 0;
@@ -995,10 +998,11 @@ class Watcher {
                     static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(window)));
       return std::wstring(text);
     };
-    const std::wstring line =
-        L"\"" + test::BesideThisProgram(L"load_watcher.exe") + L"\" " + hex(form.Handle()) + L" " +
-        hex(form.Label1.Handle()) + L" " + hex(form.ListBox1.Handle()) + L" " + action + L" " +
-        std::to_wstring(actAfter) + L" \"" + report_ + L"\" " + doneName_ + L" " + answeringName_;
+    const std::wstring line = L"\"" + test::BesideThisProgram(L"load_watcher.exe") + L"\" " +
+                              hex(form.Handle()) + L" " + hex(form.Label1.Handle()) + L" " +
+                              hex(form.ListBox1.Handle()) + L" " + action + L" " +
+                              std::to_wstring(actAfter) + L" \"" + report_ + L"\" " + doneName_ +
+                              L" " + answeringName_ + L" " + hex(reference_.Handle());
     process_.emplace(line);
   }
   ~Watcher() {
@@ -1047,6 +1051,8 @@ class Watcher {
       if (key == u"hung") report.hung = static_cast<int>(number());
       if (key == u"unanswered") report.unanswered = static_cast<int>(number());
       if (key == u"slowest") report.slowestMs = static_cast<int>(number());
+      if (key == u"reference") report.referenceMs = static_cast<int>(number());
+      if (key == u"looks") report.looks = static_cast<int>(number());
       if (key == u"acted") report.actedAt = number();
       if (key == u"answer") report.answer = number();
       if (key == u"painted") report.paintedAt = number();
@@ -1057,6 +1063,8 @@ class Watcher {
   }
 
  private:
+  // Timed beside the window, to tell the window's waits from the machine's.
+  const test::ReferenceWindow reference_;
   std::wstring doneName_;
   std::wstring answeringName_;
   std::wstring report_;
@@ -1301,8 +1309,13 @@ TEST_F(LongLoadTest,
 
   EXPECT_EQ(report.hung, 0) << "IsHungAppWindow said hung";
   EXPECT_EQ(report.unanswered, 0) << "WM_NULL went unanswered for 2 s";
-  EXPECT_LE(report.slowestMs, 100) << "the slowest WM_NULL round trip, in milliseconds";
-  std::printf("  WM_NULL answered within %d ms at most over %.1f s\n", report.slowestMs, took);
+  // Within 100 ms more than a thread of the test that only answers: what the window's thread
+  // was busy or blocked, not what the machine made every thread wait.
+  EXPECT_LE(report.slowestMs, 100 + report.referenceMs)
+      << "the slowest WM_NULL round trip, in milliseconds; an idle thread's slowest over the same "
+      << report.looks << " looks was " << report.referenceMs << " ms";
+  std::printf("  WM_NULL answered within %d ms at most over %.1f s (an idle thread within %d ms)\n",
+              report.slowestMs, took, report.referenceMs);
 
   const std::vector<std::uint64_t> counts = ProgressCounts(report, path_);
   EXPECT_GE(counts.size(), 3u) << "the progress text changed at least twice";

@@ -139,10 +139,15 @@ TEST(ProcessTest, At150PercentEverythingScales) {
 // for several times as long as the prefix box's own hint took to come, and the box's hint shows
 // that hints come here at all.
 TEST(ProcessTest, AtAFreshStartTheListIsEmptyAndTheLabelShowsNoHint) {
+  // The pointer away from where the window comes (it is centred on the screen): a control that
+  // the pointer already lies over as the window appears takes its first move then, and one more
+  // move over the same control does not start its hint's pause again.
+  test::MoveTo(POINT{0, 0});
   Program program;
   ASSERT_TRUE(program.Started()) << program.Why();
   HWND window = program.MainWindow();
   ASSERT_NE(window, nullptr);
+  ::WaitForInputIdle(program.Handle(), test::kLongWait);
   HWND list = ::FindWindowExW(window, nullptr, L"ListBox", nullptr);
   HWND label = ::FindWindowExW(window, nullptr, L"Static", L"Katalog");
   HWND prefix = ::FindWindowExW(window, nullptr, L"Edit", nullptr);
@@ -151,7 +156,11 @@ TEST(ProcessTest, AtAFreshStartTheListIsEmptyAndTheLabelShowsNoHint) {
   ASSERT_NE(prefix, nullptr);
   EXPECT_EQ(::SendMessageW(list, LB_GETCOUNT, 0, 0), 0);
 
+  // Hints show only while a window of the program is the foreground window, which it is when
+  // its pause ends: the pointer comes onto the prefix box once it is.
   ::SetForegroundWindow(window);
+  ASSERT_TRUE(test::WaitFor([&] { return ::GetForegroundWindow() == window; }))
+      << "the program's window did not come to the foreground";
   const auto shownHint = [&]() -> HWND {
     const std::vector<HWND> hints = test::TopWindowsOf(program.Id(), L"SpisatorHint");
     return hints.empty() ? nullptr : hints.front();
@@ -159,7 +168,9 @@ TEST(ProcessTest, AtAFreshStartTheListIsEmptyAndTheLabelShowsNoHint) {
   const long long before = test::Ticks();
   test::MoveTo(test::CentreOf(prefix));
   HWND hint = test::WaitFor(shownHint);
-  ASSERT_NE(hint, nullptr) << "the prefix box showed no hint: hints cannot be seen here";
+  ASSERT_NE(hint, nullptr) << "the prefix box showed no hint: hints cannot be seen here ("
+                           << (::GetForegroundWindow() == window ? "the program's" : "another")
+                           << " window is in the foreground)";
   EXPECT_EQ(test::TextOf(hint), L"Wstaw przed");
   const double took = test::TicksToMs(test::Ticks() - before);
 

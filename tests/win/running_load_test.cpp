@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "answer_clock.h"
 #include "clock.h"
 #include "core/text.h"
 #include "folder_dialog.h"
@@ -203,21 +204,18 @@ class StuckShare final : public spisator::core::DirectoryEnumeration {
 
 constexpr int kRowsBeforeTheStuckCall = 300;
 
-// The slowest of twenty WM_NULL round trips to `window` from another thread, in milliseconds,
-// while this thread handles the window's messages: the first is sent once it does.
-double SlowestAnswer(HWND window) {
-  std::atomic<double> slowest{0};
+// Twenty WM_NULL round trips to `window` from another thread, each beside one to an idle
+// thread's window (testkit/answer_clock.h), while this thread handles the window's messages: the
+// first is sent once it does.
+std::unique_ptr<test::AnswerClock> TimeAnswers(HWND window) {
+  const test::ReferenceWindow reference;
+  auto clock = std::make_unique<test::AnswerClock>(window, reference.Handle());
   std::atomic<bool> done{false};
   std::atomic<bool> handling{false};
   std::thread asking([&] {
     test::WaitFor([&] { return handling.load(); }, 60000);
     for (int i = 0; i < 20; ++i) {
-      const long long asked = test::Ticks();
-      DWORD_PTR result = 0;
-      const bool answered =
-          ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result) != 0;
-      const double waited = answered ? test::TicksToMs(test::Ticks() - asked) : 1e9;
-      slowest = std::max(slowest.load(), waited);
+      clock->Look(2000);
       ::Sleep(25);
     }
     done = true;
@@ -229,7 +227,7 @@ double SlowestAnswer(HWND window) {
       },
       60000);
   asking.join();
-  return slowest;
+  return clock;
 }
 
 // The program's own window lists a share that stops answering after a few hundred files, and is
@@ -256,7 +254,12 @@ void CloseTheWindowOfALoadStuckInAShare(bool escFirst) {
       [&] { return state->waiting && form->ListBox1.Items.Count() == kRowsBeforeTheStuckCall; },
       10000))
       << "the rows before the stuck call are listed";
-  EXPECT_LE(SlowestAnswer(window), 100.0) << "the window answers while the reading is stuck";
+  const auto answers = TimeAnswers(window);
+  EXPECT_EQ(answers->Unanswered(), 0) << "the window answers while the reading is stuck";
+  // Within 100 ms more than a thread that only answers: what the window's thread was busy or
+  // blocked, not what the machine made every thread wait.
+  EXPECT_LE(answers->WindowMs(), 100.0 + answers->ReferenceMs())
+      << "the window answers at once while the reading is stuck: " << answers->Figures();
   EXPECT_TRUE(form->Loading());
 
   if (escFirst) {

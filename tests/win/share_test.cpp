@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "answer_clock.h"
 #include "clock.h"
 #include "core/size_label.h"
 #include "input.h"
@@ -22,22 +23,22 @@
 
 namespace {
 
-// Another thread sends the window WM_NULL every 20 ms, as another program does, and notes the
-// slowest answer until it is stopped. If the test has not stopped it after `releaseAfter`, it
-// releases the share's blocked listing, so that a window stuck behind it comes back and the test
-// can report how long it waited instead of hanging.
+// Another thread sends the window WM_NULL every 20 ms, as another program does, each time beside
+// one to an idle thread's window (testkit/answer_clock.h), and notes the slowest answers until it
+// is stopped: those before Begin apart from those after it, as only from then on does the
+// window's thread do nothing but handle its messages (before, the test asks the share, a file
+// system in another process, on that thread). If the test has not stopped it after
+// `releaseAfter`, it releases the share's blocked listing, so that a window stuck behind it comes
+// back and the test can report how long it waited instead of hanging.
 class AnswerWatch {
  public:
   AnswerWatch(HWND window, std::chrono::milliseconds releaseAfter)
-      : thread_([this, window, releaseAfter] {
+      : before_(window, reference_.Handle()),
+        after_(window, reference_.Handle()),
+        thread_([this, releaseAfter] {
           const long long started = test::Ticks();
           while (!stop_) {
-            const long long asked = test::Ticks();
-            DWORD_PTR result = 0;
-            ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result);
-            const double waited = test::TicksToMs(test::Ticks() - asked);
-            slowest_ = std::max(slowest_.load(), waited);
-            ++answers_;
+            (begun_ ? after_ : before_).Look(5000);
             if (!released_ && test::TicksToMs(test::Ticks() - started) > releaseAfter.count()) {
               released_ = true;
               test::TellShare(L"release");
@@ -49,18 +50,21 @@ class AnswerWatch {
   AnswerWatch(const AnswerWatch&) = delete;
   AnswerWatch& operator=(const AnswerWatch&) = delete;
 
+  void Begin() { begun_ = true; }
   void Stop() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
   }
-  double SlowestMs() const { return slowest_; }
-  int Answers() const { return answers_; }
+  const test::AnswerClock& BeforeBegin() const { return before_; }
+  const test::AnswerClock& Answers() const { return after_; }
   bool Released() const { return released_; }
 
  private:
+  const test::ReferenceWindow reference_;
+  test::AnswerClock before_;
+  test::AnswerClock after_;
+  std::atomic<bool> begun_{false};
   std::atomic<bool> stop_{false};
-  std::atomic<double> slowest_{0};
-  std::atomic<int> answers_{0};
   std::atomic<bool> released_{false};
   std::thread thread_;
 };
@@ -103,13 +107,16 @@ TEST_F(AShare, WhoseListingWaitsLeavesTheWindowAnsweringAndEscEndsTheLoadQuietly
   ASSERT_TRUE(test::PumpUntil([] { return test::AskShare(L"listings-waiting") == 1; }, 15000))
       << "the Load's listing reached the share (and stayed there: it is released only when the "
          "window has not answered for 20 s; slowest answer so far "
-      << watch.SlowestMs() << " ms)";
+      << watch.BeforeBegin().WindowMs() << " ms)";
   EXPECT_TRUE(form_.Loading());
-  // A second of answers while the listing waits.
-  const int answersBefore = watch.Answers();
-  ASSERT_TRUE(test::PumpUntil([&] { return watch.Answers() >= answersBefore + 40; }, 30000));
+  // A second of answers while the listing waits, this thread only handling the window's messages.
+  watch.Begin();
+  ASSERT_TRUE(test::PumpUntil([&] { return watch.Answers().Looks() >= 40; }, 30000));
   watch.Stop();
-  EXPECT_LE(watch.SlowestMs(), 100.0) << "the window answered within 100 ms throughout";
+  // Within 100 ms more than a thread that only answers: what the window's thread was busy or
+  // blocked, not what the machine made every thread wait.
+  EXPECT_LE(watch.Answers().WindowMs(), 100.0 + watch.Answers().ReferenceMs())
+      << "the window answered at once throughout: " << watch.Answers().Figures();
   ASSERT_FALSE(watch.Released()) << "the window was stuck until the share was released";
   ASSERT_EQ(test::AskShare(L"listings-waiting"), 1);
 

@@ -9,10 +9,12 @@
 // answer. It writes what it saw to the report file and ends when the test sets the done event (or
 // after two minutes). The window's answers are timed, and its hangs counted, only once the test
 // sets the answering event, as its thread goes on to handle the window's messages: before, the
-// test's own code runs on that thread.
+// test's own code runs on that thread. Each of those looks also times, in the same way, the test's
+// reference window, whose thread only answers (testkit/answer_clock.h): what any thread waited
+// on this machine over the same period.
 //
 //   load_watcher.exe <window> <label> <list> <none|endsession> <actAfter> <report> <done event>
-//                    <answering event>
+//                    <answering event> <reference window>
 #include <windows.h>
 
 #include <atomic>
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "answer_clock.h"
 #include "clock.h"
 
 namespace {
@@ -122,7 +125,7 @@ struct Poker {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 9) return 2;
+  if (argc != 10) return 2;
   HWND window = ParseWindow(argv[1]);
   HWND label = ParseWindow(argv[2]);
   HWND list = ParseWindow(argv[3]);
@@ -132,12 +135,11 @@ int wmain(int argc, wchar_t** argv) {
   HANDLE done = ::OpenEventW(SYNCHRONIZE, FALSE, argv[7]);
   HANDLE answering = ::OpenEventW(SYNCHRONIZE, FALSE, argv[8]);
   if (done == nullptr || answering == nullptr) return 3;
+  test::AnswerClock answers(window, ParseWindow(argv[9]));
 
   Poker poker{window, list, done};
   HANDLE poking = ::CreateThread(nullptr, 0, &Poker::Run, &poker, 0, nullptr);
   int hung = 0;
-  int unanswered = 0;
-  double slowest = 0;
   long long actedAt = 0;
   DWORD_PTR queryAnswer = 2;  // neither TRUE nor FALSE: not asked, or not answered
   std::vector<std::wstring> texts;
@@ -153,11 +155,7 @@ int wmain(int argc, wchar_t** argv) {
            test::TicksToMs(test::Ticks() - start) > 120000;
     if (::WaitForSingleObject(answering, 0) == WAIT_OBJECT_0) {
       if (::IsHungAppWindow(window)) ++hung;
-      DWORD_PTR result = 0;
-      const long long asked = test::Ticks();
-      if (!::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result)) ++unanswered;
-      const double waited = test::TicksToMs(test::Ticks() - asked);
-      if (waited > slowest) slowest = waited;
+      answers.Look(2000);
     }
 
     const std::wstring before = LabelText(label);
@@ -193,8 +191,10 @@ int wmain(int argc, wchar_t** argv) {
 
   std::wstring report;
   report += L"hung " + std::to_wstring(hung) + L"\n";
-  report += L"unanswered " + std::to_wstring(unanswered) + L"\n";
-  report += L"slowest " + std::to_wstring(static_cast<long long>(slowest)) + L"\n";
+  report += L"unanswered " + std::to_wstring(answers.Unanswered()) + L"\n";
+  report += L"slowest " + std::to_wstring(static_cast<long long>(answers.WindowMs())) + L"\n";
+  report += L"reference " + std::to_wstring(static_cast<long long>(answers.ReferenceMs())) + L"\n";
+  report += L"looks " + std::to_wstring(answers.Looks()) + L"\n";
   report += L"acted " + std::to_wstring(actedAt) + L"\n";
   report += L"answer " + std::to_wstring(static_cast<unsigned long long>(queryAnswer)) + L"\n";
   report += L"painted " + std::to_wstring(paintedAt) + L"\n";
