@@ -235,12 +235,15 @@ struct LoadChecks {
 };
 
 // A Load by a click with these settings, into an empty list unless `again`.
+// `normalPriority`: the Load's threads keep the window's priority instead of the program's lowered
+// one.
 Sample TimedClick(TForm1& form, LoadChecks& checks, bool feedback, unsigned lookupThreads,
-                  bool again = false) {
+                  bool again = false, bool normalPriority = false) {
   if (!again) EmptyList(form);
   form.LoadFeedback = feedback;
   form.LoadSettings = spisator::core::LoadSettings{};
   form.LoadSettings.lookupThreads = lookupThreads;
+  if (normalPriority) form.LoadSettings.threadStarted = [] {};
   const TimedLoad load = ClickLoad(form);
   form.LoadFeedback = true;
   form.LoadSettings = spisator::core::LoadSettings{};
@@ -348,6 +351,8 @@ Verdict FolderLoad(TForm1& form, const std::u16string& folderName, int files, bo
   ways.emplace_back("Load", [&] { return TimedClick(form, checks, true, 0); });
   ways.emplace_back("Load without the feedback",
                     [&] { return TimedClick(form, checks, false, 0); });
+  ways.emplace_back("Load, its threads at normal priority",
+                    [&] { return TimedClick(form, checks, true, 0, false, true); });
   if (parts.lookupThreads) {
     for (const unsigned threads : {1u, 2u, 3u, 4u, 6u})
       ways.emplace_back("Load, lookupThreads = " + std::to_string(threads),
