@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "app_harness.h"
@@ -131,6 +132,21 @@ void LoadParts(TForm1& form, const std::u16string& folder) {
   const double querySize = perFile(kFolderFiles, [&] {
     for (const std::u16string& path : paths) total += TForm1::QueryFileSize(path);
   });
+  // The lookups on several threads at once, each its share of the files: whether they scale.
+  std::vector<double> spread;
+  for (const unsigned threads : {1u, 2u, 3u, 4u}) {
+    spread.push_back(perFile(kFolderFiles, [&] {
+      std::vector<std::thread> lookups;
+      std::vector<std::uint64_t> sums(threads);
+      for (unsigned t = 0; t < threads; ++t)
+        lookups.emplace_back([&, t] {
+          for (std::size_t i = t; i < paths.size(); i += threads)
+            sums[t] += TForm1::QueryFileSize(paths[i]);
+        });
+      for (std::thread& lookup : lookups) lookup.join();
+      for (const std::uint64_t sum : sums) total += sum;
+    }));
+  }
   const std::u16string label = u"1.23 (KB)";
   // Rows added and then cleared, each timed on its own.
   form.ListBox1.Items.Clear();
@@ -171,6 +187,11 @@ void LoadParts(TForm1& form, const std::u16string& folder) {
   part("GetFileAttributesExW", attributes);
   part("GetFileAttributesExW with the path in the \\\\?\\ form", longAttributes);
   part("TForm1::QueryFileSize", querySize);
+  for (std::size_t t = 0; t < spread.size(); ++t)
+    part(("TForm1::QueryFileSize on " + std::to_string(t + 1) +
+          " threads at once, the time per file of all")
+             .c_str(),
+         spread[t]);
   part("ListBox1.Items.Add, redraw off, reserved in doubling steps", add);
   part("ListBox1.Items.Clear of those rows, per row", clear);
   part("LB_ADDSTRING to a bare list box, the same way", bareAdd);
