@@ -16,6 +16,7 @@
 #include "generated_folder.h"
 #include "gui_watch.h"
 #include "list_fill.h"
+#include "listing/file_system.h"
 #include "timed_load.h"
 #include "ui/text_convert.h"
 
@@ -147,6 +148,12 @@ void LoadParts(TForm1& form, const std::u16string& folder) {
       for (const std::uint64_t sum : sums) total += sum;
     }));
   }
+  // What the Load asks first, before it starts a thread: how many lookups this folder takes.
+  const std::shared_ptr<spisator::core::FileSizeLookup> sizes = FileSystemSizes();
+  const int asks = 100;
+  const double lookupsInFlight = perFile(asks, [&] {
+    for (int i = 0; i < asks; ++i) total += sizes->LookupsInFlight(folder);
+  });
   const std::u16string label = u"1.23 (KB)";
   // Rows added and then cleared, each timed on its own.
   form.ListBox1.Items.Clear();
@@ -192,6 +199,8 @@ void LoadParts(TForm1& form, const std::u16string& folder) {
           " threads at once, the time per file of all")
              .c_str(),
          spread[t]);
+  std::printf("  %-70s %8.2f us\n", "FileSizeLookup::LookupsInFlight of the folder, once",
+              lookupsInFlight * 1e6);
   part("ListBox1.Items.Add, redraw off, reserved in doubling steps", add);
   part("ListBox1.Items.Clear of those rows, per row", clear);
   part("LB_ADDSTRING to a bare list box, the same way", bareAdd);
