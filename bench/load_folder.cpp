@@ -83,8 +83,7 @@ BareResult EnumerationAlone(const std::u16string& folder) {
 int ProcessorsOfTheProcess() {
   DWORD_PTR process = 0;
   DWORD_PTR system = 0;
-  if (!::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) || process == 0)
-    return 1;
+  if (!::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) || process == 0) return 1;
   int count = 0;
   for (; process != 0; process &= process - 1) ++count;
   return count;
@@ -437,11 +436,11 @@ Verdict FolderLoad(TForm1& form, const std::u16string& folderName, int files, bo
                  "thread",
                  {{"Load, empty list before", load, alone, fewProcessors ? 0 : 1.15},
                   {"bare loop (one attribute query per file)", bare, alone, 0}}));
-  verdict = Worst(verdict,
-                  PrintTable("The feedback's cost: Load with it against the same Load without it",
-                             "Load without it",
-                             {{"Load of " + shown + " files, empty list before", load,
-                               ways[3].seconds, 1.25}}));
+  verdict = Worst(
+      verdict,
+      PrintTable(
+          "The feedback's cost: Load with it against the same Load without it", "Load without it",
+          {{"Load of " + shown + " files, empty list before", load, ways[3].seconds, 1.25}}));
   if (parts.lookupThreads) {
     std::vector<ResultRow> threads;
     for (std::size_t i = 4; i < ways.size(); ++i)
