@@ -1,7 +1,8 @@
 // The Load command, each part in a process of its own: a million generated rows (memory, rows
 // painted, the scroll to the end, the window's answers during the Load, the feedback's cost), a
 // share whose lookups wait, and folders of 100,000 and 1,000,000 files on disk from the click to
-// the beep against the bare single-threaded loop, with each number of lookups in flight.
+// the beep against the enumeration alone and the bare single-threaded loop (an attribute query per
+// file), with each number of lookups in flight.
 //
 //   load_bench.exe [--keep] [--no-big-folder] [--only PART] [--repeats N] [--budget S]
 //                  [--rows N] [--share-files N] [--rows-ahead N] [--lookup-threads N]

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "app_harness.h"
@@ -15,6 +16,7 @@
 #include "generated_folder.h"
 #include "gui_watch.h"
 #include "list_fill.h"
+#include "listing/file_system.h"
 #include "timed_load.h"
 #include "ui/text_convert.h"
 
@@ -55,6 +57,36 @@ BareResult BareEnumeration(const std::u16string& folder) {
   }
   result.seconds = test::Now() - start;
   return result;
+}
+
+// The enumeration alone, the limit of a Load whose lookups all run beside the listing: the same
+// call as the program's reader, no attribute query, on one thread.
+BareResult EnumerationAlone(const std::u16string& folder) {
+  BareResult result;
+  const double start = test::Now();
+  WIN32_FIND_DATAW data;
+  HANDLE find = ::FindFirstFileExW(ui::Wide(folder + u"\\*.*"), FindExInfoBasic, &data,
+                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      result.bytes += data.nFileSizeLow;
+      ++result.files;
+    } while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+  }
+  result.seconds = test::Now() - start;
+  return result;
+}
+
+// The processors this process may run on (two under `taskset -c 0,1`).
+int ProcessorsOfTheProcess() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (!::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) || process == 0) return 1;
+  int count = 0;
+  for (; process != 0; process &= process - 1) ++count;
+  return count;
 }
 
 // Where the Load's time goes, per file: each part alone (median of 3).
@@ -100,6 +132,27 @@ void LoadParts(TForm1& form, const std::u16string& folder) {
   const double querySize = perFile(kFolderFiles, [&] {
     for (const std::u16string& path : paths) total += TForm1::QueryFileSize(path);
   });
+  // The lookups on several threads at once, each its share of the files: whether they scale.
+  std::vector<double> spread;
+  for (const unsigned threads : {1u, 2u, 3u, 4u}) {
+    spread.push_back(perFile(kFolderFiles, [&] {
+      std::vector<std::thread> lookups;
+      std::vector<std::uint64_t> sums(threads);
+      for (unsigned t = 0; t < threads; ++t)
+        lookups.emplace_back([&, t] {
+          for (std::size_t i = t; i < paths.size(); i += threads)
+            sums[t] += TForm1::QueryFileSize(paths[i]);
+        });
+      for (std::thread& lookup : lookups) lookup.join();
+      for (const std::uint64_t sum : sums) total += sum;
+    }));
+  }
+  // What the Load asks first, before it starts a thread: how many lookups this folder takes.
+  const std::shared_ptr<spisator::core::FileSizeLookup> sizes = FileSystemSizes();
+  const int asks = 100;
+  const double lookupsInFlight = perFile(asks, [&] {
+    for (int i = 0; i < asks; ++i) total += sizes->LookupsInFlight(folder);
+  });
   const std::u16string label = u"1.23 (KB)";
   // Rows added and then cleared, each timed on its own.
   form.ListBox1.Items.Clear();
@@ -140,6 +193,13 @@ void LoadParts(TForm1& form, const std::u16string& folder) {
   part("GetFileAttributesExW", attributes);
   part("GetFileAttributesExW with the path in the \\\\?\\ form", longAttributes);
   part("TForm1::QueryFileSize", querySize);
+  for (std::size_t t = 0; t < spread.size(); ++t)
+    part(("TForm1::QueryFileSize on " + std::to_string(t + 1) +
+          " threads at once, the time per file of all")
+             .c_str(),
+         spread[t]);
+  std::printf("  %-70s %8.2f us\n", "FileSizeLookup::LookupsInFlight of the folder, once",
+              lookupsInFlight * 1e6);
   part("ListBox1.Items.Add, redraw off, reserved in doubling steps", add);
   part("ListBox1.Items.Clear of those rows, per row", clear);
   part("LB_ADDSTRING to a bare list box, the same way", bareAdd);
@@ -204,12 +264,15 @@ struct LoadChecks {
 };
 
 // A Load by a click with these settings, into an empty list unless `again`.
+// `normalPriority`: the Load's threads keep the window's priority instead of the program's lowered
+// one.
 Sample TimedClick(TForm1& form, LoadChecks& checks, bool feedback, unsigned lookupThreads,
-                  bool again = false) {
+                  bool again = false, bool normalPriority = false) {
   if (!again) EmptyList(form);
   form.LoadFeedback = feedback;
   form.LoadSettings = spisator::core::LoadSettings{};
   form.LoadSettings.lookupThreads = lookupThreads;
+  if (normalPriority) form.LoadSettings.threadStarted = [] {};
   const TimedLoad load = ClickLoad(form);
   form.LoadFeedback = true;
   form.LoadSettings = spisator::core::LoadSettings{};
@@ -306,11 +369,21 @@ Verdict FolderLoad(TForm1& form, const std::u16string& folderName, int files, bo
     return Sample{bare.files == files ? bare.seconds : 0.0, ThreadCpuSeconds() - thread,
                   ProcessCpuSeconds() - process};
   });
+  ways.emplace_back("enumeration alone", [&] {
+    const double thread = ThreadCpuSeconds();
+    const double process = ProcessCpuSeconds();
+    const BareResult alone = EnumerationAlone(folder);
+    bareRan = bareRan && alone.files == files;
+    return Sample{alone.files == files ? alone.seconds : 0.0, ThreadCpuSeconds() - thread,
+                  ProcessCpuSeconds() - process};
+  });
   ways.emplace_back("Load", [&] { return TimedClick(form, checks, true, 0); });
   ways.emplace_back("Load without the feedback",
                     [&] { return TimedClick(form, checks, false, 0); });
+  ways.emplace_back("Load, its threads at normal priority",
+                    [&] { return TimedClick(form, checks, true, 0, false, true); });
   if (parts.lookupThreads) {
-    for (unsigned threads = 1; threads <= 4; ++threads)
+    for (const unsigned threads : {1u, 2u, 3u, 4u, 6u})
       ways.emplace_back("Load, lookupThreads = " + std::to_string(threads),
                         [&, threads] { return TimedClick(form, checks, true, threads); });
   }
@@ -339,25 +412,40 @@ Verdict FolderLoad(TForm1& form, const std::u16string& folderName, int files, bo
   if (!bareRan) std::printf("The bare loop did not read every file in every run\n");
 
   const std::vector<double>& bare = ways[0].seconds;
+  const std::vector<double>& alone = ways[1].seconds;
+  const std::vector<double>& load = ways[2].seconds;
+  // On two processors the Load cannot run every lookup beside the listing: its goal there is
+  // against the bare loop. With more, the enumeration alone is its limit.
+  const int processors = ProcessorsOfTheProcess();
+  const bool fewProcessors = processors <= 2;
+  std::printf("\nThe process runs on %d processors: the goal is against the %s\n", processors,
+              fewProcessors ? "bare loop (0.70 x)" : "enumeration alone (1.15 x)");
   std::vector<ResultRow> rows = {
-      {"Load, empty list before", ways[1].seconds, bare, 0.75},
-      {"Load without the feedback, empty list", ways[2].seconds, bare, 0}};
-  for (std::size_t i = 3; i < ways.size(); ++i)
+      {"Load, empty list before", load, bare, fewProcessors ? 0.70 : 0.75},
+      {"Load without the feedback, empty list", ways[3].seconds, bare, 0}};
+  for (std::size_t i = 4; i < ways.size(); ++i)
     rows.push_back({ways[i].name, ways[i].seconds, bare, 0});
   if (parts.again) rows.push_back({again.name, again.seconds, bare, 0});
   Verdict verdict = PrintTable(
       "Load of " + shown + " files, click to beep",
       "FindFirstFileExW/FindNextFileW + GetFileAttributesExW per file, one thread", rows);
-  verdict = Worst(verdict,
-                  PrintTable("The feedback's cost: Load with it against the same Load without it",
-                             "Load without it",
-                             {{"Load of " + shown + " files, empty list before", ways[1].seconds,
-                               ways[2].seconds, 1.25}}));
+  verdict = Worst(
+      verdict,
+      PrintTable("Load of " + shown + " files against the enumeration alone, side by side",
+                 "FindFirstFileExW (basic, large fetch)/FindNextFileW, no attribute query, one "
+                 "thread",
+                 {{"Load, empty list before", load, alone, fewProcessors ? 0 : 1.15},
+                  {"bare loop (one attribute query per file)", bare, alone, 0}}));
+  verdict = Worst(
+      verdict,
+      PrintTable(
+          "The feedback's cost: Load with it against the same Load without it", "Load without it",
+          {{"Load of " + shown + " files, empty list before", load, ways[3].seconds, 1.25}}));
   if (parts.lookupThreads) {
     std::vector<ResultRow> threads;
-    for (std::size_t i = 3; i < 7; ++i)
-      threads.push_back({ways[i].name, ways[i].seconds, ways[1].seconds, 0});
-    PrintTable("Lookups in flight: each setting against the Load as it chooses (2 on a local disk)",
+    for (std::size_t i = 4; i < ways.size(); ++i)
+      threads.push_back({ways[i].name, ways[i].seconds, load, 0});
+    PrintTable("Lookups in flight: each setting against the Load as it chooses",
                "Load with LoadSettings as they are (lookupThreads = 0: the lookup's choice)",
                threads);
   }
