@@ -264,15 +264,18 @@ struct LoadChecks {
 };
 
 // A Load by a click with these settings, into an empty list unless `again`.
-// `normalPriority`: the Load's threads keep the window's priority instead of the program's lowered
-// one.
+// `lowered`: the Load's threads run below the window's priority instead of at it, as the
+// program's did before, for comparison.
 Sample TimedClick(TForm1& form, LoadChecks& checks, bool feedback, unsigned lookupThreads,
-                  bool again = false, bool normalPriority = false) {
+                  bool again = false, bool lowered = false) {
   if (!again) EmptyList(form);
   form.LoadFeedback = feedback;
   form.LoadSettings = spisator::core::LoadSettings{};
   form.LoadSettings.lookupThreads = lookupThreads;
-  if (normalPriority) form.LoadSettings.threadStarted = [] {};
+  if (lowered)
+    form.LoadSettings.threadStarted = [] {
+      ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+    };
   const TimedLoad load = ClickLoad(form);
   form.LoadFeedback = true;
   form.LoadSettings = spisator::core::LoadSettings{};
@@ -380,7 +383,7 @@ Verdict FolderLoad(TForm1& form, const std::u16string& folderName, int files, bo
   ways.emplace_back("Load", [&] { return TimedClick(form, checks, true, 0); });
   ways.emplace_back("Load without the feedback",
                     [&] { return TimedClick(form, checks, false, 0); });
-  ways.emplace_back("Load, its threads at normal priority",
+  ways.emplace_back("Load, its threads below normal priority",
                     [&] { return TimedClick(form, checks, true, 0, false, true); });
   if (parts.lookupThreads) {
     for (const unsigned threads : {1u, 2u, 3u, 4u, 6u})

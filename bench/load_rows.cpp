@@ -322,13 +322,17 @@ Verdict BusyMachine(TForm1& form, std::size_t rows, const Repeats& repeats) {
   for (const bool busy : {false, true})
     for (const bool lowered : {true, false}) {
       form.LoadSettings = spisator::core::LoadSettings{};
-      if (!lowered) form.LoadSettings.threadStarted = [] {};  // the threads keep normal priority
+      // The program's threads keep the window's priority; lowered, for comparison.
+      if (lowered)
+        form.LoadSettings.threadStarted = [] {
+          ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+        };
       const double goal = busy ? 100 : 50;
       std::vector<double> longest;
       for (int r = 0; r < std::min(repeats.repeats, 3); ++r) {
         std::printf("%s, the Load's threads at %s priority, run %d:\n",
                     busy ? "Every processor busy" : "No other work of this program",
-                    lowered ? "the program's lowered" : "normal", r + 1);
+                    lowered ? "a lowered" : "the program's normal", r + 1);
         EmptyList(form);
         std::unique_ptr<BusyProcessors> burners;
         if (busy) burners = std::make_unique<BusyProcessors>();
@@ -345,8 +349,8 @@ Verdict BusyMachine(TForm1& form, std::size_t rows, const Repeats& repeats) {
         const bool answers = PrintAnswers(load, seen, goal);
         longest.push_back(seen.window.longestMs);
         if (!wrong.empty()) std::printf("  the Load went wrong: %s\n", wrong.c_str());
-        // The goal is the program's own, at its lowered priority; the other is for comparison.
-        if (lowered) holds = holds && answers && wrong.empty();
+        // The goal is the program's own, at its normal priority; the other is for comparison.
+        if (!lowered) holds = holds && answers && wrong.empty();
       }
       std::sort(longest.begin(), longest.end());
       std::printf("  longest waits of the runs: %.1f to %.1f ms, median %.1f ms (goal %.0f ms)\n",

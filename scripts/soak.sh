@@ -85,22 +85,37 @@ fi
 set +m
 echo "soak: $runs runs of each program, load: $load, $jobs programs at a time, on $(nproc) processors"
 
-# One line per program: build and ctest name.
+# One line per lane: build and a regular expression of ctest names. A program is a lane of its
+# own; programs that take one resource lock (the FUSE share's state) share a lane and run in one
+# ctest, which keeps them apart and mounts what they need once. Fixtures come along with their
+# programs and are no lanes of their own.
 programs=()
 for preset in "${builds[@]}"; do
-  while read -r name; do
-    # The fixture that makes the template prefix comes along with -L; it is no test program.
-    [[ $name != wine_prefix && (-z $only || $name =~ $only) ]] && programs+=("$preset $name")
-  done < <(ctest --test-dir "build/$preset" -N -L '^wine$' | sed -nE 's/^ *Test +#[0-9]+: (.*)$/\1/p')
+  while read -r lane; do
+    programs+=("$preset $lane")
+  done < <(ctest --test-dir "build/$preset" --show-only=json-v1 -L '^wine$' | python3 -c '
+import json, re, sys
+only = sys.argv[1]
+lanes = {}
+for test in json.load(sys.stdin)["tests"]:
+    props = {p["name"]: p["value"] for p in test.get("properties", [])}
+    if "wine" not in props.get("LABELS", []) or (only and not re.search(only, test["name"])):
+        continue
+    locks = props.get("RESOURCE_LOCK") or [test["name"]]
+    lanes.setdefault(locks[0], []).append(test["name"])
+for names in lanes.values():
+    print("^(" + "|".join(names) + ")$")
+' "$only")
 done
 ((${#programs[@]})) || { echo "soak: no test programs found" >&2; exit 1; }
 
 # One program's runs, one after another; its counts go to $out/<build>/<program>.counts.
 soak_program() {
-  local preset=$1 name=$2 passed=0 failed=0 run
+  local preset=$1 lane=$2 passed=0 failed=0 run name
+  name=$(sed -E 's/^\^\((.*)\)\$$/\1/; s/\|/+/g' <<<"$lane")
   mkdir -p "$out/$preset"
   for run in $(seq "$runs"); do
-    if ctest --test-dir "build/$preset" -R "^$name\$" --output-on-failure \
+    if ctest --test-dir "build/$preset" -R "$lane" --output-on-failure \
       >"$out/$preset/$name.$run.log" 2>&1; then
       passed=$((passed + 1))
       rm -f "$out/$preset/$name.$run.log"
@@ -109,7 +124,7 @@ soak_program() {
     fi
   done
   echo "$passed $failed" >"$out/$preset/$name.counts"
-  printf 'soak: %-14s %-20s passed %3d, failed %3d\n' "$preset" "$name" "$passed" "$failed"
+  printf 'soak: %-14s %-30s passed %3d, failed %3d\n' "$preset" "$name" "$passed" "$failed"
 }
 
 start=$SECONDS
@@ -135,9 +150,10 @@ echo
 echo "soak: $runs runs each, load $load, $((SECONDS - start)) s:"
 status=0
 for program in "${programs[@]}"; do
-  read -r preset name <<<"$program"
+  read -r preset lane <<<"$program"
+  name=$(sed -E 's/^\^\((.*)\)\$$/\1/; s/\|/+/g' <<<"$lane")
   read -r passed failed <"$out/$preset/$name.counts"
-  printf '  %-14s %-20s passed %3d, failed %3d\n' "$preset" "$name" "$passed" "$failed"
+  printf '  %-14s %-30s passed %3d, failed %3d\n' "$preset" "$name" "$passed" "$failed"
   ((failed == 0)) || status=1
 done
 for log in "$out"/*/*.log; do

@@ -28,8 +28,16 @@ logs=build/logs
 mkdir -p "$logs"
 start=$SECONDS
 declare -A runs
+# The two Windows suites run side by side, each program with a wineserver and an X server of its
+# own: half the processors each keeps the programs to about one a processor, since their answer
+# bounds are measured against an idle thread, not against a machine several times over loaded.
+wine_jobs=$(((jobs + 1) / 2))
 for workflow in "${workflows[@]}"; do
-  cmake --workflow --preset "$workflow" >"$logs/$workflow.log" 2>&1 &
+  case $workflow in
+    windows*) parallel=$wine_jobs ;;
+    *) parallel=$jobs ;;
+  esac
+  CTEST_PARALLEL_LEVEL=$parallel cmake --workflow --preset "$workflow" >"$logs/$workflow.log" 2>&1 &
   runs[$workflow]=$!
 done
 trap 'kill "${runs[@]}" 2>/dev/null || true' INT TERM
