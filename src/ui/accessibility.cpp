@@ -88,6 +88,7 @@ void AccessibleAnnotation::Release() {
   while (!annotated_.empty()) Clear(annotated_.back().window);
   services_.reset();
   tried_ = true;  // not made again for what comes after
+  if (ReleaseOverride) ReleaseOverride();
 }
 
 IAccPropServices* AccessibleAnnotation::Services() {

@@ -47,6 +47,8 @@ class AccessibleAnnotation {
   std::function<bool(HWND, const GUID&, std::u16string_view)> Override;
   std::function<bool(HWND, const TRowDescription&)> RowDescriptionsOverride;
   std::function<void(HWND, const std::vector<GUID>&)> ClearOverride;
+  // Told when the service is released (Release, after it has taken back what was left).
+  std::function<void()> ReleaseOverride;
 
  private:
   struct Annotated {

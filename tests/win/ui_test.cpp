@@ -13,12 +13,16 @@
 #include <gtest/gtest.h>
 
 #include "support/app_fixture.h"
+#include "support/in_a_child.h"
 #include "core/text.h"
 #include "resources.h"
 #include "bitmap.h"
 #include "clipboard.h"
 #include "input.h"
 #include "temp_folder.h"
+#include "ui/accessibility.h"
+#include "ui/application.h"
+#include "ui/controls.h"
 #include "ui/exception.h"
 #include "ui/canvas.h"
 #include "ui/form.h"
@@ -639,6 +643,44 @@ TEST_F(ListThumbTest, AThumbMessageTakesTheBarsWholePositionNotItsSixteenBits) {
     ::SendMessageW(List(), WM_VSCROLL, MAKEWPARAM(c.code, static_cast<WORD>(c.named)), 0);
     EXPECT_EQ(Top(), c.top);
   }
+}
+
+// An application that ends takes back its controls' annotations while their windows still exist,
+// as its forms go, and releases the annotation service only after them. Wine's service answers
+// E_NOTIMPL, so it is stood in for and what it is told is logged. In a child process: the
+// application made here stands in for the test's own while it lives.
+void AnEndingApplicationReleasesTheServiceAfterItsForms() {
+  ui::TApplication* const outer = ui::Application;
+  std::vector<std::string> log;
+  HWND edit = nullptr;
+  {
+    ui::TEdit box;
+    auto application = std::make_unique<ui::TApplication>();
+    ui::AccessibleAnnotation& service = application->Accessibility();
+    service.Override = [](HWND, const GUID&, std::u16string_view) { return true; };
+    service.ClearOverride = [&](HWND window, const std::vector<GUID>&) {
+      log.push_back(::IsWindow(window) ? "cleared, its window there" : "cleared, its window gone");
+    };
+    service.ReleaseOverride = [&] {
+      log.push_back(::IsWindow(edit) ? "released, a window there" : "released, the windows gone");
+    };
+    ui::TForm* form = nullptr;
+    application->CreateForm(form);
+    ASSERT_NE(form, nullptr);
+    form->InsertControl(box);
+    edit = box.Handle();
+    ASSERT_TRUE(service.Set(edit, PROPID_ACC_NAME, u"pole"));
+    application.reset();
+  }
+  ui::Application = outer;
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[0], "cleared, its window there");
+  EXPECT_EQ(log[1], "released, the windows gone");
+}
+
+TEST(AnnotationServiceTest, AnEndingApplicationReleasesItAfterItsFormsAndTheirControls) {
+  EXPECT_EXIT(test::ExitWithTheChecks(AnEndingApplicationReleasesTheServiceAfterItsForms),
+              testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
