@@ -124,12 +124,19 @@ class HintTest : public testing::Test {
   void SetUp() override {
     test::ResetForm(form_);
     ui::Application->Hints().Hide();
-    // Hints show only while the program is in the foreground.
-    ::SetForegroundWindow(form_.Handle());
+    BringToFront();
     // The cursor off the program's windows: a hint shown under it would make the system send a
     // mouse move to the window beneath, which ends the hint.
     ::SetCursorPos(0, ::GetSystemMetrics(SM_CYSCREEN) - 1);
     test::Pump();
+  }
+  // Hints show only while the program is in the foreground. Under Wine the switch reaches the
+  // window through the X server, so it may come after SetForegroundWindow returns (late on a busy
+  // machine, or after another program's window has gone): it is waited for.
+  void BringToFront() {
+    ::SetForegroundWindow(form_.Handle());
+    ASSERT_TRUE(test::PumpUntil([&] { return ::GetForegroundWindow() == form_.Handle(); }, 10000))
+        << "the program's window came to the foreground";
   }
   void TearDown() override {
     ui::Application->Hints().Hide();
@@ -775,8 +782,7 @@ TEST_F(HintTest, NoHintWhileAnotherProgramIsInTheForeground) {
   ASSERT_NE(otherWindow, nullptr) << "the other program came to the foreground";
 
   // Back in front, a fresh hint; then the other program is brought to the front.
-  ::SetForegroundWindow(form_.Handle());
-  test::Pump();
+  BringToFront();
   HWND hint = Show(form_.Edit1);
   ASSERT_NE(hint, nullptr);
   ASSERT_TRUE(::IsWindowVisible(hint)) << "shown just before the other program comes";
@@ -794,8 +800,7 @@ TEST_F(HintTest, NoHintWhileAnotherProgramIsInTheForeground) {
   const bool shownByTheMachinery = WaitShown(true, 1500);
 
   other.reset();
-  ::SetForegroundWindow(form_.Handle());
-  test::Pump();
+  BringToFront();
 
   EXPECT_TRUE(gone) << "the hint went when the program went to the background";
   EXPECT_LT(goneAfter, 1500u) << "long before its own 5 s";
