@@ -4,12 +4,14 @@
 # failed. The programs run as ctest runs them (each in a Wine prefix and on a display of its own),
 # as many at a time as there are processors; each program's runs follow one another.
 #
-#   scripts/soak.sh [--runs N] [--load build|pinned] [--jobs J] [--no-build] [-R REGEX]
+#   scripts/soak.sh [--runs N] [--load build|pinned] [--cores C] [--jobs J] [--no-build] [-R REGEX]
 #     --runs N       runs of each program (default 20)
 #     --load build   beside the runs, the Windows program is built again and again from nothing
 #                    with one job per processor, so every core is busy (the default)
 #     --load pinned  the runs and a processor burner (one busy loop per core) share two cores
 #                    (taskset -c 0,1)
+#     --cores C      the processors of --load pinned (default 0,1); soaks of separate clones on
+#                    separate pairs of cores share nothing and may run at the same time
 #     --jobs J       programs at a time (default: the processors this script may use)
 #     --no-build     run the programs as they are in build/windows and build/windows-clang
 #     -R REGEX       only the programs whose ctest name matches
@@ -18,11 +20,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-runs=20 load=build jobs='' build=1 only=''
+runs=20 load=build cores=0,1 jobs='' build=1 only=''
 while (($#)); do
   case $1 in
     --runs) runs=$2; shift 2 ;;
     --load) load=$2; shift 2 ;;
+    --cores) cores=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
     --no-build) build=; shift ;;
     -R) only=$2; shift 2 ;;
@@ -47,8 +50,8 @@ if [[ -n $build ]]; then
 fi
 
 if [[ $load == pinned && -z ${SPISATOR_SOAK_PINNED:-} ]]; then
-  # Everything from here on, the burner included, on the first two processors.
-  SPISATOR_SOAK_PINNED=1 exec taskset -c 0,1 "$0" --runs "$runs" --load pinned --no-build \
+  # Everything from here on, the burner included, on the chosen processors.
+  SPISATOR_SOAK_PINNED=1 exec taskset -c "$cores" "$0" --runs "$runs" --load pinned --no-build \
     ${jobs:+--jobs "$jobs"} ${only:+-R "$only"}
 fi
 jobs=${jobs:-$(nproc)}
