@@ -28,6 +28,10 @@ set_drive_type() {
   timeout 60 wineserver -w || true
 }
 
+share_runs() {
+  grep -qsF share_fs.py "/proc/$1/cmdline"
+}
+
 stop() {
   if mountpoint -q "$mount"; then
     # A listing left waiting would keep the file system busy.
@@ -40,11 +44,13 @@ stop() {
   if [[ -f $pidfile ]]; then
     local pid
     pid=$(cat "$pidfile")
+    # Only the share's own process, while it runs: once it has ended, its number may already be
+    # another program's (process numbers come round again within seconds on a busy machine).
     for _ in $(seq 1 50); do
-      kill -0 "$pid" 2>/dev/null || break
+      share_runs "$pid" || break
       sleep 0.1
     done
-    kill "$pid" 2>/dev/null || true
+    share_runs "$pid" && kill "$pid" 2>/dev/null || true
     rm -f "$pidfile" "$mount.log"
   fi
   rmdir "$mount" 2>/dev/null || true

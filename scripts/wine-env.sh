@@ -91,9 +91,10 @@ spisator_display() {
   # the display's lock ends, after it has said its number.
   exec 8>"${TMPDIR:-/tmp}/.spisator-xvfb.lock"
   flock 8
-  local fifo
+  local fifo log
   fifo=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" 8>&- >/dev/null 2>&1 &
+  log=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" 8>&- >"$log" 2>&1 &
   SPISATOR_XVFB_PID=$!
   # It writes its display's number when it is ready: on a loaded machine that took over 10 s. Up to
   # a minute, unless it ends before.
@@ -105,7 +106,7 @@ spisator_display() {
     sleep 0.1
   done
   rm -f "$fifo"
-  [[ -n "$n" ]] || { exec 8>&-; echo "Xvfb did not start" >&2; return 1; }
+  [[ -n "$n" ]] || { exec 8>&-; spisator_display_failed "Xvfb did not start" "$log"; return 1; }
   # A program that cannot reach the display fails at its first window, with nothing said.
   for _ in $(seq 1 600); do
     DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && break
@@ -115,9 +116,24 @@ spisator_display() {
   local answers=1
   DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 || answers=
   exec 8>&-
-  [[ -n $answers ]] || { echo "Xvfb on :$n does not answer" >&2; return 1; }
+  [[ -n $answers ]] || { spisator_display_failed "Xvfb on :$n does not answer" "$log"; return 1; }
+  rm -f "$log"
   export DISPLAY=":$n"
   export SPISATOR_XVFB_PID
+}
+
+# Says why the display did not come, with what Xvfb said and whether it still runs.
+spisator_display_failed() {
+  local state=running status
+  if ! kill -0 "$SPISATOR_XVFB_PID" 2>/dev/null; then
+    wait "$SPISATOR_XVFB_PID" 2>/dev/null
+    status=$?
+    state="ended with status $status"
+    ((status > 128)) && state+=" (signal $(kill -l $((status - 128)) 2>/dev/null))"
+  fi
+  echo "$1 (Xvfb $SPISATOR_XVFB_PID: $state; it said:)" >&2
+  sed 's/^/  | /' "$2" >&2
+  rm -f "$2"
 }
 
 spisator_wine_cleanup() {
