@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/text.h"
-#include "support/app_fixture.h"
+#include "support/running_load_fixture.h"
 #include "clipboard.h"
 #include "answer_clock.h"
 #include "clock.h"
@@ -132,19 +132,11 @@ class AnswerWatch {
   std::thread thread_;
 };
 
-class LoadEdgesTest : public testing::Test {
+class LoadEdgesTest : public test::RunningLoadFixture {
  protected:
-  void SetUp() override {
-    test::ResetForm(form_);
-    form_.CheckBox1.SetChecked(false);
-    ::SetForegroundWindow(form_.Handle());
-    ::SetFocus(form_.ListBox1.Handle());
-    test::Pump();
-  }
   void TearDown() override {
-    if (form_.Loading()) form_.StopLoad();
+    RunningLoadFixture::TearDown();
     form_.BrowseForFolder = [](BROWSEINFOW& info) { return ::SHBrowseForFolderW(&info); };
-    test::Pump();
   }
   // Starts a Load of a share held after its first rows, and waits until it holds there.
   std::shared_ptr<HeldShare> StartHeldLoad() {
@@ -155,7 +147,6 @@ class LoadEdgesTest : public testing::Test {
     return share;
   }
 
-  TForm1& form_ = test::Form();
   const std::u16string path_ = u"\\\\serwer\\udział";
 };
 
