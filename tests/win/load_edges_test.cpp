@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/text.h"
+#include "support/fake_share.h"
 #include "support/running_load_fixture.h"
 #include "clipboard.h"
 #include "answer_clock.h"
@@ -28,19 +29,12 @@ namespace {
 // until the test lets it go on (Release), so a Load runs exactly as long as a test needs. It notes
 // a stop's cancel, which a stopped Load sends at once, and lets the held call go on waiting, as a
 // share that does not answer does.
-class HeldShare final : public spisator::core::DirectoryEnumeration,
-                        public spisator::core::FileSizeLookup {
+class HeldShare final : public test::FakeShare, public spisator::core::FileSizeLookup {
  public:
   HeldShare(int count, int holdAt)
       : count_(count), holdAt_(holdAt), released_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
   ~HeldShare() override { ::CloseHandle(released_); }
-  HeldShare(const HeldShare&) = delete;
-  HeldShare& operator=(const HeldShare&) = delete;
 
-  spisator::core::FindResult FindFirst(std::u16string_view,
-                                       spisator::core::DirectoryEntry& entry) override {
-    return FindNext(entry);
-  }
   spisator::core::FindResult FindNext(spisator::core::DirectoryEntry& entry) override {
     if (next_ == holdAt_) {
       held_ = true;
