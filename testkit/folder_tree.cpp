@@ -1,7 +1,6 @@
 #include "folder_tree.h"
 
 #include <cwchar>
-#include <cwctype>
 #include <vector>
 
 #include "child_process.h"
@@ -9,11 +8,6 @@
 namespace test {
 
 namespace {
-
-std::wstring Lower(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
-  return text;
-}
 
 HTREEITEM Next(HWND tree, HTREEITEM item, UINT which) {
   return reinterpret_cast<HTREEITEM>(
