@@ -210,8 +210,11 @@ int main(int argc, char** argv) {
                      return form->ListBox1.Items.Read(static_cast<int>(i), buffer);
                    }).size();
          }));
-  report("core JoinRowsAsLines over rows in memory",
-         median3([&] { sink += spisator::core::JoinRowsAsLines(firstRows).size(); }));
+  report("core JoinRowsAsLines over rows in memory", median3([&] {
+           sink += spisator::core::JoinRowsAsLines(firstRows.size(), [&](std::size_t i) {
+                     return std::u16string_view(firstRows[i]);
+                   }).size();
+         }));
   report("plain loop with reserve over rows in memory",
          median3([&] { sink += BuildText(firstRows, {}, u"\r\n").size(); }));
   std::vector<double> setTimes;

@@ -1,12 +1,12 @@
-// libFuzzer target of the platform-free core. The input bytes become scan options, a folder path,
-// a list of directory entries and how their enumeration ends; ScanFolder runs over a fake
-// enumeration and a fake size lookup, and every row, label, outcome and call is checked against
-// the listing rules restated below (not against helpers of the core). When the input asks, the
-// same entries are then loaded through a LoadPipeline, with sizes that only the path decides and
-// lookups that finish out of order: the rows and labels it gives, and how it ends, must be those
-// of the one-thread scan of the same entries (itself checked against the rules), and a Load the
-// taker stops must have given the first of them. FormatSizeLabel, MatchesHighlight, JoinRows and
-// the text helpers are checked on the way.
+// libFuzzer target of the platform-free core. The input bytes become scan options, a folder path, a
+// list of directory entries and how their enumeration ends; ScanFolderOnOneThread runs over a fake
+// enumeration and a fake size lookup, and every row, label, outcome and call is checked against the
+// listing rules restated below (not against helpers of the core). When the input asks, the same
+// entries are then loaded through a LoadPipeline, with sizes that only the path decides and lookups
+// that finish out of order: the rows and labels it gives, and how it ends, must be those of the
+// one-thread scan of the same entries (itself checked against the rules), and a Load the taker
+// stops must have given the first of them. FormatSizeLabel, MatchesHighlight, JoinRows and the text
+// helpers are checked on the way.
 // A violated rule prints what was decoded and traps, which libFuzzer reports as a crash.
 //
 // Input layout (bytes past the end read as 0; a text is a length byte taken modulo its bound + 1,
@@ -557,7 +557,11 @@ void CheckAnchorRow(std::u16string_view line, const ScanOptions& o, std::u16stri
 }
 
 void CheckJoin(const std::vector<std::u16string>& rows, std::u16string_view separator) {
-  const std::u16string joined = spisator::core::JoinRows(rows, separator);
+  // Views into the rows themselves, which stay valid.
+  const spisator::core::RowReader inPlace = [&](std::size_t index) {
+    return std::u16string_view(rows[index]);
+  };
+  const std::u16string joined = spisator::core::JoinRows(rows.size(), inPlace, separator);
   std::size_t total = 0;
   for (const std::u16string& row : rows) total += row.size();
   if (rows.empty()) {
@@ -587,7 +591,7 @@ void CheckJoin(const std::vector<std::u16string>& rows, std::u16string_view sepa
         "joining through a reader gives the same text");
 
   const std::u16string lines = spisator::core::JoinRowsAsLines(rows.size(), reader);
-  Check(lines == spisator::core::JoinRowsAsLines(rows), "both line joins agree");
+  Check(lines == spisator::core::JoinRowsAsLines(rows.size(), inPlace), "both line joins agree");
   Check(lines.size() == total + 2 * rows.size(), "every row is followed by CR LF");
   std::size_t at = 0;
   for (const std::u16string& row : rows) {
@@ -904,8 +908,8 @@ void Run(const Case& c) {
   bool thrown = false;
   ScanOutcome outcome;
   try {
-    outcome = spisator::core::ScanFolder(c.folder, o, enumeration, sizes, sink,
-                                         observed ? &observer : nullptr);
+    outcome = spisator::core::ScanFolderOnOneThread(c.folder, o, enumeration, sizes, sink,
+                                                    observed ? &observer : nullptr);
   } catch (const Injected&) {
     thrown = true;
   }
@@ -1030,7 +1034,7 @@ void RunThroughLoad(const Case& whole) {
   PathSizes scanSizes(c, false);
   ListSink scanned;
   const ScanOutcome scanOutcome =
-      spisator::core::ScanFolder(c.folder, o, scanEntries, scanSizes, scanned);
+      spisator::core::ScanFolderOnOneThread(c.folder, o, scanEntries, scanSizes, scanned);
   Check(scanOutcome.end == ending.end && scanOutcome.errorCode == ending.errorCode &&
             scanOutcome.entriesRead == ending.given,
         "the one-thread scan of a Load's entries ends as they do");

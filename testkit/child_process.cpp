@@ -1,5 +1,7 @@
 #include "child_process.h"
 
+#include <cwctype>
+
 namespace test {
 
 namespace {
@@ -140,6 +142,11 @@ std::string Narrow(const std::wstring& text) {
   ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), narrow.data(),
                         size, nullptr, nullptr);
   return narrow;
+}
+
+std::wstring Lower(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
+  return text;
 }
 
 }  // namespace test

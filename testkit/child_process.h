@@ -61,5 +61,7 @@ std::wstring BesideThisProgram(const wchar_t* file);
 std::wstring ThisProgramWith(const std::wstring& arguments);
 // Text in UTF-8, for test messages.
 std::string Narrow(const std::wstring& text);
+// Text in lower case, for names that the system compares in any case.
+std::wstring Lower(std::wstring text);
 
 }  // namespace test

@@ -20,10 +20,6 @@ std::u16string JoinWith(std::size_t rowCount, const RowReader& row, std::u16stri
   return text;
 }
 
-RowReader ReaderOf(const std::vector<std::u16string>& rows) {
-  return [&rows](std::size_t index) { return std::u16string_view(rows[index]); };
-}
-
 }  // namespace
 
 std::u16string JoinRows(std::size_t rowCount, const RowReader& row, std::u16string_view separator,
@@ -31,17 +27,9 @@ std::u16string JoinRows(std::size_t rowCount, const RowReader& row, std::u16stri
   return JoinWith(rowCount, row, separator, {}, expectedLength);
 }
 
-std::u16string JoinRows(const std::vector<std::u16string>& rows, std::u16string_view separator) {
-  return JoinRows(rows.size(), ReaderOf(rows), separator);
-}
-
 std::u16string JoinRowsAsLines(std::size_t rowCount, const RowReader& row,
                                std::size_t expectedLength) {
   return JoinWith(rowCount, row, {}, kLineEnd, expectedLength);
-}
-
-std::u16string JoinRowsAsLines(const std::vector<std::u16string>& rows) {
-  return JoinRowsAsLines(rows.size(), ReaderOf(rows));
 }
 
 }  // namespace spisator::core

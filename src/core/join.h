@@ -5,7 +5,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace spisator::core {
 
@@ -16,12 +15,10 @@ using RowReader = std::function<std::u16string_view(std::size_t index)>;
 // `expectedLength`, when known, lets the text be allocated once.
 std::u16string JoinRows(std::size_t rowCount, const RowReader& row, std::u16string_view separator,
                         std::size_t expectedLength = 0);
-std::u16string JoinRows(const std::vector<std::u16string>& rows, std::u16string_view separator);
 
 // Every row followed by CR LF, the last one included; no rows give the empty text.
 // `expectedLength`, when known, lets the text be allocated once.
 std::u16string JoinRowsAsLines(std::size_t rowCount, const RowReader& row,
                                std::size_t expectedLength = 0);
-std::u16string JoinRowsAsLines(const std::vector<std::u16string>& rows);
 
 }  // namespace spisator::core

@@ -1,7 +1,7 @@
 // A Load beside the window: the folder is read, its rows composed and its files' sizes looked up on
 // threads of the pipeline's own, while the window's thread only takes the finished rows, in the
 // enumeration's order, each together with its label. The rows and labels are exactly those of the
-// one-thread ScanFolder over the same enumeration; only when each is ready differs.
+// ScanFolderOnOneThread over the same enumeration; only when each is ready differs.
 #pragma once
 
 #include <chrono>

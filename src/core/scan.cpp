@@ -200,9 +200,9 @@ ScanOutcome EnumerateEntries(std::u16string_view folderPath, DirectoryEnumeratio
   return outcome;
 }
 
-ScanOutcome ScanFolder(std::u16string_view folderPath, const ScanOptions& options,
-                       DirectoryEnumeration& enumeration, FileSizeLookup& sizes, RowSink& sink,
-                       ScanObserver* observer) {
+ScanOutcome ScanFolderOnOneThread(std::u16string_view folderPath, const ScanOptions& options,
+                                  DirectoryEnumeration& enumeration, FileSizeLookup& sizes,
+                                  RowSink& sink, ScanObserver* observer) {
   EntryRows rows(folderPath, options);
   LookupNow target(options, sizes, sink);
   return EnumerateEntries(folderPath, enumeration, rows, target, observer);

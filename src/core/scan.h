@@ -141,9 +141,13 @@ ScanOutcome EnumerateEntries(std::u16string_view folderPath, DirectoryEnumeratio
                              EntryRows& rows, EntryRowTarget& target, ScanObserver* observer);
 
 // Enumerates `folderPath` + "\*.*" and adds a row and its label for every listed entry, in the
-// enumeration's order. The enumeration is closed on every way out once FindFirst gave an entry.
-ScanOutcome ScanFolder(std::u16string_view folderPath, const ScanOptions& options,
-                       DirectoryEnumeration& enumeration, FileSizeLookup& sizes, RowSink& sink,
-                       ScanObserver* observer = nullptr);
+// enumeration's order, looking each size up as its row comes, all on the calling thread. The
+// program never calls it: it is the one-thread reference of the rows a LoadPipeline gives, which
+// the tests and the fuzz target compare the pipeline with (the Load itself is the pipeline,
+// started by TForm1::ScanFolder). The enumeration is closed on every way out once FindFirst gave
+// an entry.
+ScanOutcome ScanFolderOnOneThread(std::u16string_view folderPath, const ScanOptions& options,
+                                  DirectoryEnumeration& enumeration, FileSizeLookup& sizes,
+                                  RowSink& sink, ScanObserver* observer = nullptr);
 
 }  // namespace spisator::core

@@ -52,7 +52,7 @@ void TWinControl::Unhook() {
 void TWinControl::CreateHandle(TForm& parent, int id) {
   parent_ = &parent;
   const CreateParams params = Params();
-  DWORD style = params.style | WS_CHILD | (Visible ? WS_VISIBLE : 0);
+  DWORD style = params.style | WS_CHILD | WS_VISIBLE;
   if (TabOrder >= 0) style |= WS_TABSTOP;
   handle_ =
       ::CreateWindowExW(params.exStyle | WS_EX_NOPARENTNOTIFY, params.className, L"", style, 0, 0,

@@ -35,7 +35,6 @@ class TWinControl : public TObject {
   int Height = 0;
   int TabOrder = -1;  // -1: the control takes no focus from Tab
   bool ShowHint = false;
-  bool Visible = true;  // as the handle is made
   std::u16string Hint;
 
   // The control's text, read from and written to the control itself.

@@ -18,7 +18,6 @@ class TStringList final {
 
   int Count() const { return static_cast<int>(texts_.Count()); }
   std::u16string Get(int index) const;
-  std::u16string operator[](int index) const { return Get(index); }
   void Add(std::u16string_view text);
   void Clear();
   // Every text followed by CR LF, the last one included.

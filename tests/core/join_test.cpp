@@ -31,6 +31,11 @@ class ScratchReader {
   std::u16string scratch_;
 };
 
+// Hands out views into `rows` itself, which stay valid.
+RowReader InPlace(const std::vector<std::u16string>& rows) {
+  return [&rows](std::size_t index) { return std::u16string_view(rows[index]); };
+}
+
 struct JoinCase {
   const char* name;
   std::vector<std::u16string> rows;
@@ -52,7 +57,7 @@ TEST(JoinRows, PutsTheSeparatorBetweenRowsOnly) {
       {"long rows", {u"1.50 (KB)", u"N\\A"}, u"\t", u"1.50 (KB)\tN\\A"},
   };
   for (const JoinCase& c : cases) {
-    EXPECT_EQ(JoinRows(c.rows, c.separator), c.joined) << c.name;
+    EXPECT_EQ(JoinRows(c.rows.size(), InPlace(c.rows), c.separator), c.joined) << c.name;
     ScratchReader scratch(c.rows);
     EXPECT_EQ(JoinRows(c.rows.size(), scratch.Reader(), c.separator), c.joined)
         << c.name << " (reader)";
@@ -67,7 +72,7 @@ TEST(JoinRowsAsLines, EndsEveryRowWithCrLf) {
       {"empty rows", {u"", u""}, {}, u"\r\n\r\n"},
   };
   for (const JoinCase& c : cases) {
-    EXPECT_EQ(JoinRowsAsLines(c.rows), c.joined) << c.name;
+    EXPECT_EQ(JoinRowsAsLines(c.rows.size(), InPlace(c.rows)), c.joined) << c.name;
     ScratchReader scratch(c.rows);
     EXPECT_EQ(JoinRowsAsLines(c.rows.size(), scratch.Reader()), c.joined) << c.name << " (reader)";
   }

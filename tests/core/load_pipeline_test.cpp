@@ -312,7 +312,7 @@ std::pair<std::vector<Row>, ScanOutcome> OneThread(const std::vector<Entry>& ent
   Enumeration enumeration(entries, failAfter, error);
   Sizes sizes;
   Rows sink;
-  const ScanOutcome outcome = ScanFolder(kFolder, options, enumeration, sizes, sink);
+  const ScanOutcome outcome = ScanFolderOnOneThread(kFolder, options, enumeration, sizes, sink);
   return {sink.rows, outcome};
 }
 

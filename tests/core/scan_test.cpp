@@ -138,7 +138,7 @@ ScanRun Scan(const std::vector<Entry>& entries, const ScanOptions& options, cons
   FakeEnumeration enumeration(entries);
   FakeSizes lookup(sizes);
   RecordingSink sink;
-  ScanFolder(folder, options, enumeration, lookup, sink);
+  ScanFolderOnOneThread(folder, options, enumeration, lookup, sink);
   // Closed exactly when it was opened, whatever the scan listed.
   EXPECT_EQ(enumeration.closes(), enumeration.opened() ? 1 : 0);
   return {sink.rows(), lookup.asked(), enumeration.pattern(), enumeration.closes()};
@@ -527,7 +527,9 @@ TEST(ScanFolder, ClosesOnceOnEveryWayOut) {
     FakeEnumeration enumeration(entries);
     FakeSizes lookup(sizes, c.lookupThrowsFor);
     RecordingSink sink(c.sinkThrowsAtRow);
-    const auto scan = [&] { ScanFolder(kFolder, Options(kFiles), enumeration, lookup, sink); };
+    const auto scan = [&] {
+      ScanFolderOnOneThread(kFolder, Options(kFiles), enumeration, lookup, sink);
+    };
     if (c.sinkThrowsAtRow != SIZE_MAX || !c.lookupThrowsFor.empty()) {
       EXPECT_THROW(scan(), std::runtime_error) << c.name;
     } else {
@@ -598,7 +600,7 @@ TEST(ScanFolder, EndsCompleteFailedOrStoppedAndKeepsTheRowsReadUntilThen) {
     RecordingSink sink;
     StoppingObserver observer(c.stopAt);
     const ScanOutcome outcome =
-        ScanFolder(kFolder, Options(kFiles), enumeration, lookup, sink, &observer);
+        ScanFolderOnOneThread(kFolder, Options(kFiles), enumeration, lookup, sink, &observer);
     EXPECT_EQ(outcome.end, c.end);
     EXPECT_EQ(outcome.errorCode, c.reportedCode);
     EXPECT_EQ(outcome.entriesRead, c.entriesRead);
@@ -617,7 +619,8 @@ TEST(ScanFolder, RunsWithoutAnObserver) {
   FakeEnumeration enumeration(entries, 1, 21);
   FakeSizes lookup(sizes);
   RecordingSink sink;
-  const ScanOutcome outcome = ScanFolder(kFolder, Options(kFiles), enumeration, lookup, sink);
+  const ScanOutcome outcome =
+      ScanFolderOnOneThread(kFolder, Options(kFiles), enumeration, lookup, sink);
   EXPECT_EQ(outcome.end, ScanEnd::kFailed);
   EXPECT_EQ(outcome.errorCode, 21u);
   EXPECT_EQ(sink.rows(), (std::vector<Row>{{u"a.txt", u"N\\A"}}));

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "support/app_fixture.h"
+#include "support/system_colours.h"
 #include "resources.h"
 #include "bitmap.h"
 #include "child_process.h"
@@ -26,6 +27,8 @@
 #include "ui/text_convert.h"
 
 namespace {
+
+using test::SystemColours;
 
 constexpr COLORREF kHintBackground = RGB(255, 255, 225);
 
@@ -55,24 +58,6 @@ int TextWidth(const std::u16string& text, UINT format = 0) {
 void MoveOver(const ui::TWinControl& control) {
   ::SendMessageW(control.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
 }
-
-// Other system colours for a while, put back after.
-class SystemColours {
- public:
-  SystemColours(std::vector<int> elements, std::vector<COLORREF> colours) : elements_(elements) {
-    for (int element : elements_) old_.push_back(::GetSysColor(element));
-    ::SetSysColors(static_cast<int>(elements_.size()), elements_.data(), colours.data());
-  }
-  ~SystemColours() {
-    ::SetSysColors(static_cast<int>(elements_.size()), elements_.data(), old_.data());
-  }
-  SystemColours(const SystemColours&) = delete;
-  SystemColours& operator=(const SystemColours&) = delete;
-
- private:
-  std::vector<int> elements_;
-  std::vector<COLORREF> old_;
-};
 
 // Counts the windows this thread creates while it lives.
 class WindowCreations {

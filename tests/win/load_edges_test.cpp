@@ -14,7 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "core/text.h"
-#include "support/app_fixture.h"
+#include "support/fake_share.h"
+#include "support/running_load_fixture.h"
 #include "clipboard.h"
 #include "answer_clock.h"
 #include "clock.h"
@@ -28,19 +29,12 @@ namespace {
 // until the test lets it go on (Release), so a Load runs exactly as long as a test needs. It notes
 // a stop's cancel, which a stopped Load sends at once, and lets the held call go on waiting, as a
 // share that does not answer does.
-class HeldShare final : public spisator::core::DirectoryEnumeration,
-                        public spisator::core::FileSizeLookup {
+class HeldShare final : public test::FakeShare, public spisator::core::FileSizeLookup {
  public:
   HeldShare(int count, int holdAt)
       : count_(count), holdAt_(holdAt), released_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
   ~HeldShare() override { ::CloseHandle(released_); }
-  HeldShare(const HeldShare&) = delete;
-  HeldShare& operator=(const HeldShare&) = delete;
 
-  spisator::core::FindResult FindFirst(std::u16string_view,
-                                       spisator::core::DirectoryEntry& entry) override {
-    return FindNext(entry);
-  }
   spisator::core::FindResult FindNext(spisator::core::DirectoryEntry& entry) override {
     if (next_ == holdAt_) {
       held_ = true;
@@ -132,19 +126,11 @@ class AnswerWatch {
   std::thread thread_;
 };
 
-class LoadEdgesTest : public testing::Test {
+class LoadEdgesTest : public test::RunningLoadFixture {
  protected:
-  void SetUp() override {
-    test::ResetForm(form_);
-    form_.CheckBox1.SetChecked(false);
-    ::SetForegroundWindow(form_.Handle());
-    ::SetFocus(form_.ListBox1.Handle());
-    test::Pump();
-  }
   void TearDown() override {
-    if (form_.Loading()) form_.StopLoad();
+    RunningLoadFixture::TearDown();
     form_.BrowseForFolder = [](BROWSEINFOW& info) { return ::SHBrowseForFolderW(&info); };
-    test::Pump();
   }
   // Starts a Load of a share held after its first rows, and waits until it holds there.
   std::shared_ptr<HeldShare> StartHeldLoad() {
@@ -155,7 +141,6 @@ class LoadEdgesTest : public testing::Test {
     return share;
   }
 
-  TForm1& form_ = test::Form();
   const std::u16string path_ = u"\\\\serwer\\udział";
 };
 

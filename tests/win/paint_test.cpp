@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "support/app_fixture.h"
+#include "support/system_colours.h"
 #include "resources.h"
 #include "bitmap.h"
 #include "clipboard.h"
@@ -28,6 +29,23 @@ constexpr COLORREF kGreen = RGB(0, 220, 0);
 constexpr COLORREF kRed = RGB(220, 0, 0);
 constexpr int kWidth = 630;
 constexpr int kRow = 30;
+
+// A dark theme: black window, white text, cyan highlight with dark violet text (not black, the
+// colour of the entry text without high contrast and of the device context's default).
+constexpr COLORREF kDarkWindow = RGB(0, 0, 0);
+constexpr COLORREF kDarkWindowText = RGB(255, 255, 255);
+constexpr COLORREF kDarkHighlight = RGB(26, 235, 255);
+constexpr COLORREF kDarkHighlightText = RGB(60, 0, 90);
+
+using test::SystemColours;
+
+// The dark theme as the system's colours while it lives.
+class DarkTheme : public SystemColours {
+ public:
+  DarkTheme()
+      : SystemColours({COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT},
+                      {kDarkWindow, kDarkWindowText, kDarkHighlight, kDarkHighlightText}) {}
+};
 
 class PaintTest : public testing::Test {
  protected:
@@ -210,27 +228,6 @@ TEST_F(PaintTest, PaintingLeaksNoGdiObjects) {
   EXPECT_LE(form_.Fonts().Size(), 4u) << "one font per description";
 }
 
-// System colours set for one test and put back afterwards.
-class SystemColours {
- public:
-  SystemColours(std::vector<int> elements, std::vector<COLORREF> colours)
-      : elements_(std::move(elements)) {
-    for (int element : elements_) saved_.push_back(::GetSysColor(element));
-    ok_ = ::SetSysColors(static_cast<int>(elements_.size()), elements_.data(), colours.data()) != 0;
-  }
-  ~SystemColours() {
-    ::SetSysColors(static_cast<int>(elements_.size()), elements_.data(), saved_.data());
-  }
-  SystemColours(const SystemColours&) = delete;
-  SystemColours& operator=(const SystemColours&) = delete;
-  bool Ok() const { return ok_; }
-
- private:
-  std::vector<int> elements_;
-  std::vector<COLORREF> saved_;
-  bool ok_ = false;
-};
-
 // High contrast switched on or off for one test: the system's own setting where it can be set;
 // Wine cannot set it (SPI_SETHIGHCONTRAST fails there), so the program's view of it is set instead.
 // Either way the window is told, as the system tells it of a switch.
@@ -266,16 +263,9 @@ class HighContrastSetting {
 };
 
 TEST_F(PaintTest, HighContrastPaintsTheEntryInTheSystemsColours) {
-  // A dark theme: black window, white text, cyan highlight with dark violet text (not black, the
-  // colour of the entry text without high contrast and of the device context's default).
-  constexpr COLORREF kWindow = RGB(0, 0, 0);
-  constexpr COLORREF kWindowText = RGB(255, 255, 255);
-  constexpr COLORREF kHighlight = RGB(26, 235, 255);
-  constexpr COLORREF kHighlightText = RGB(60, 0, 90);
-  SystemColours dark({COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT},
-                     {kWindow, kWindowText, kHighlight, kHighlightText});
+  DarkTheme dark;
   ASSERT_TRUE(dark.Ok());
-  ASSERT_EQ(::GetSysColor(COLOR_WINDOW), kWindow);
+  ASSERT_EQ(::GetSysColor(COLOR_WINDOW), kDarkWindow);
 
   // The program reads the system's setting unless a test sets it. Wine's setting is always off
   // and cannot be switched (SPI_SETHIGHCONTRAST fails there), so under Wine this catches only a
@@ -301,13 +291,14 @@ TEST_F(PaintTest, HighContrastPaintsTheEntryInTheSystemsColours) {
   const Case cases[] = {
       // Without red: the chosen class as the highlight pair (highlight text on a highlight
       // rectangle), on a selected row (whose fill is the highlight colour) as the inverse pair.
-      {"high contrast", true, 0, kWindow, kWindowText, kSelectedText, kHighlightText, kHighlight},
-      {"high contrast, selected", true, ui::odSelected, kHighlight, kHighlightText, kSelectedText,
-       kHighlight, kHighlightText},
+      {"high contrast", true, 0, kDarkWindow, kDarkWindowText, kSelectedText, kDarkHighlightText,
+       kDarkHighlight},
+      {"high contrast, selected", true, ui::odSelected, kDarkHighlight, kDarkHighlightText,
+       kSelectedText, kDarkHighlight, kDarkHighlightText},
       // Black on black, as the colours say, when high contrast is off.
-      {"no high contrast", false, 0, kWindow, kBlack, kWindowText, kRed, kWindow},
+      {"no high contrast", false, 0, kDarkWindow, kBlack, kDarkWindowText, kRed, kDarkWindow},
       {"no high contrast, selected", false, ui::odSelected, kSelectedFill, kSelectedText,
-       kHighlightText, kRed, kSelectedFill},
+       kDarkHighlightText, kRed, kSelectedFill},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -414,12 +405,7 @@ TEST_F(PaintTest, HighContrastColoursTheWholeWindowAndASwitchRepaintsIt) {
 // badge of a class not chosen is in the row's own text colour, never in a fixed one, and the
 // chosen class stands out. Wine cannot switch high contrast on: the program's view of it is set.
 TEST_F(PaintTest, HighContrastPaintsTheBadgeOfEverySizeClassInTheSystemsColours) {
-  constexpr COLORREF kWindow = RGB(0, 0, 0);
-  constexpr COLORREF kWindowText = RGB(255, 255, 255);
-  constexpr COLORREF kHighlight = RGB(26, 235, 255);
-  constexpr COLORREF kHighlightText = RGB(60, 0, 90);
-  SystemColours dark({COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT},
-                     {kWindow, kWindowText, kHighlight, kHighlightText});
+  DarkTheme dark;
   ASSERT_TRUE(dark.Ok());
   HighContrastSetting contrast(form_, true);
 
@@ -442,8 +428,8 @@ TEST_F(PaintTest, HighContrastPaintsTheBadgeOfEverySizeClassInTheSystemsColours)
     COLORREF chosenBadge;  // the chosen class: a pair of the theme, text on a rectangle
     COLORREF chosenFill;
   } rows[] = {
-      {"plain row", 0, kWindowText, kHighlightText, kHighlight},
-      {"selected row", ui::odSelected, kHighlightText, kHighlight, kHighlightText},
+      {"plain row", 0, kDarkWindowText, kDarkHighlightText, kDarkHighlight},
+      {"selected row", ui::odSelected, kDarkHighlightText, kDarkHighlight, kDarkHighlightText},
   };
   for (const auto& r : rows) {
     for (int item = 0; item < 6; ++item) {
@@ -522,9 +508,7 @@ TEST_F(PaintTest, AColourChangeUnderHighContrastRepaintsInTheNewColours) {
 // cannot switch high contrast on: the program's view of it is set, with the notification the
 // system sends, and every read of it is counted.
 TEST_F(PaintTest, ManyRowsPaintedReadTheHighContrastSettingNotOnce) {
-  constexpr COLORREF kWindow = RGB(0, 0, 0);
-  constexpr COLORREF kWindowText = RGB(255, 255, 255);
-  SystemColours dark({COLOR_WINDOW, COLOR_WINDOWTEXT}, {kWindow, kWindowText});
+  SystemColours dark({COLOR_WINDOW, COLOR_WINDOWTEXT}, {kDarkWindow, kDarkWindowText});
   ASSERT_TRUE(dark.Ok());
   for (int i = 0; i < 200; ++i) AddRow(u"MMMMMMMM.txt", u"1.50 (KB)");
   const std::function<bool()> system = form_.HighContrast;
@@ -553,7 +537,7 @@ TEST_F(PaintTest, ManyRowsPaintedReadTheHighContrastSettingNotOnce) {
     EXPECT_GE(painted, 200 + 10) << "every row into the bitmap, and the rows in view";
     EXPECT_EQ(reads, 0) << "no row asked for the setting";
     // Painted by the setting as it was read: the system's text colour only under high contrast.
-    EXPECT_EQ(bitmap_.Count(kWindowText, Text()) > 20, on);
+    EXPECT_EQ(bitmap_.Count(kDarkWindowText, Text()) > 20, on);
   }
   form_.ListBox1.OnDrawItem = painter;
   form_.HighContrast = system;

@@ -19,6 +19,7 @@
 #include "input.h"
 #include "program.h"
 #include "support/app_fixture.h"
+#include "support/fake_share.h"
 #include "support/in_a_child.h"
 #include "temp_folder.h"
 #include "ui/text_convert.h"
@@ -167,18 +168,12 @@ struct StuckState {
 // A share whose folder gives `before` files and then stops answering: its next call waits until
 // the test lets it go, and no cancelling ends it, as a server that has gone can leave a call the
 // system cannot end.
-class StuckShare final : public spisator::core::DirectoryEnumeration {
+class StuckShare final : public test::FakeShare {
  public:
   StuckShare(int before, std::shared_ptr<StuckState> state)
       : before_(before), state_(std::move(state)) {}
   ~StuckShare() override { state_->freed = true; }
-  StuckShare(const StuckShare&) = delete;
-  StuckShare& operator=(const StuckShare&) = delete;
 
-  spisator::core::FindResult FindFirst(std::u16string_view,
-                                       spisator::core::DirectoryEntry& entry) override {
-    return FindNext(entry);
-  }
   spisator::core::FindResult FindNext(spisator::core::DirectoryEntry& entry) override {
     if (given_ == before_) {
       state_->waiting = true;

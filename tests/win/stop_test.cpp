@@ -18,6 +18,7 @@
 #include "input.h"
 #include "listing/file_system.h"
 #include "support/app_fixture.h"
+#include "support/fake_share.h"
 #include "support/in_a_child.h"
 #include "temp_folder.h"
 #include "ui/text_convert.h"
@@ -32,8 +33,7 @@ constexpr char16_t kSharePath[] = u"\\\\serwer\\udział, który zniknął";
 // fails with ERROR_NETNAME_DELETED once the test lets it, as a share that goes away as it is
 // stopped. Under Wine, CancelSynchronousIo does not end a call stuck in a file system: the share
 // stands in for what Windows does with the cancel.
-class StuckShare final : public spisator::core::DirectoryEnumeration,
-                         public spisator::core::FileSizeLookup {
+class StuckShare final : public test::FakeShare, public spisator::core::FileSizeLookup {
  public:
   enum class Stuck { kUntilReleased, kAbortedByTheCancel, kFailsOnceReleased };
 
@@ -42,13 +42,7 @@ class StuckShare final : public spisator::core::DirectoryEnumeration,
     ::CloseHandle(released_);
     if (reader_ != nullptr) ::CloseHandle(reader_);
   }
-  StuckShare(const StuckShare&) = delete;
-  StuckShare& operator=(const StuckShare&) = delete;
 
-  spisator::core::FindResult FindFirst(std::u16string_view,
-                                       spisator::core::DirectoryEntry& entry) override {
-    return FindNext(entry);
-  }
   spisator::core::FindResult FindNext(spisator::core::DirectoryEntry& entry) override {
     if (next_ == holdAt_ && !heldOnce_) {
       heldOnce_ = true;

@@ -43,7 +43,7 @@ TEST(StringListTest, KeepsTextsInOrderAndReadsThemBack) {
   EXPECT_EQ(list.Get(0), u"N\\A");
   EXPECT_EQ(list.Get(1), u"");
   EXPECT_EQ(list.Get(2), u"1.50 (KB)");
-  EXPECT_EQ(list[3], u"żółw 🐢");
+  EXPECT_EQ(list.Get(3), u"żółw 🐢");
   EXPECT_EQ(list.Text(), u"N\\A\r\n\r\n1.50 (KB)\r\nżółw 🐢\r\n");
   EXPECT_THROW(list.Get(4), ui::Exception);
   EXPECT_THROW(list.Get(-1), ui::Exception);

@@ -3,18 +3,18 @@
 #pragma once
 
 #include <windows.h>
-#include <commctrl.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "folder_tree.h"
 #include "program.h"
 #include "support/fixture_folder.h"
-#include "support/remote_tree.h"
 #include "support/windows.h"
 
 namespace e2e {
@@ -130,48 +130,11 @@ class EndToEndTest : public testing::Test {
   static void PickInTree(HWND dialog, const std::wstring& path) {
     HWND treeWindow = ::FindWindowExW(dialog, nullptr, L"SysTreeView32", nullptr);
     ASSERT_NE(treeWindow, nullptr) << "folder dialog: it has no tree view";
-    RemoteTree tree(treeWindow, program_->Handle());
-    ASSERT_TRUE(tree.Valid()) << "folder dialog: no memory for the tree's items in the program";
-
-    const HTREEITEM root = tree.Next(nullptr, TVGN_ROOT);
-    ASSERT_NE(root, nullptr) << "folder dialog: the tree is empty";
-    // The drive sits one level below a child of the root ("My Computer" in Wine, "This PC" in
-    // Windows); it shows as "<label> (C:)".
-    const std::wstring drive = L"(" + path.substr(0, 2) + L")";
-    HTREEITEM current = nullptr;
-    std::wstring seen;
-    for (HTREEITEM top : tree.Expand(root)) {
-      for (HTREEITEM child : tree.Expand(top)) {
-        const std::wstring text = tree.Text(child);
-        if (text.size() >= drive.size() &&
-            Lower(text.substr(text.size() - drive.size())) == Lower(drive))
-          current = child;
-      }
-      if (current != nullptr) break;
-      seen += tree.Text(top) + L" ";
-    }
-    ASSERT_NE(current, nullptr) << "folder dialog: no item for the drive " << Narrow(drive)
-                                << " under the root's children " << Narrow(seen);
-
-    std::size_t start = 3;  // after "C:\"
-    while (start < path.size()) {
-      std::size_t end = path.find(L'\\', start);
-      if (end == std::wstring::npos) end = path.size();
-      const std::wstring part = path.substr(start, end - start);
-      start = end + 1;
-      const std::vector<HTREEITEM> children = tree.Expand(current);
-      const auto match = std::find_if(children.begin(), children.end(), [&](HTREEITEM item) {
-        return Lower(tree.Text(item)) == Lower(part);
-      });
-      ASSERT_NE(match, children.end())
-          << "folder dialog: no item '" << Narrow(part) << "' under '" << Narrow(tree.Text(current))
-          << "'; it has: " << Narrow(tree.Names(children));
-      current = *match;
-    }
-    tree.Select(current);
-    ASSERT_EQ(tree.Selected(), current)
-        << "folder dialog: the tree did not take the selection of " << Narrow(path);
-    EXPECT_EQ(tree.Text(current), path.substr(path.find_last_of(L'\\') + 1));
+    const test::RemoteTreeText text(treeWindow, program_->Handle());
+    ASSERT_TRUE(text.Valid()) << "folder dialog: no memory for the tree's items in the program";
+    const test::TreeWalk walk = test::SelectInFolderTree(treeWindow, std::cref(text), path);
+    ASSERT_NE(walk.item, nullptr) << "folder dialog: " << walk.failure;
+    EXPECT_EQ(text(walk.item), path.substr(path.find_last_of(L'\\') + 1));
   }
 
   // Sets the options of a numbered .txt listing with <li> around each name, loads the fixture

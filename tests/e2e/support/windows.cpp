@@ -1,7 +1,5 @@
 #include "support/windows.h"
 
-#include <cwctype>
-
 #include "clipboard.h"
 #include "program.h"
 
@@ -30,11 +28,6 @@ RECT RectIn(HWND window, HWND parent) {
   ::GetWindowRect(window, &r);
   ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
   return r;
-}
-
-std::wstring Lower(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
-  return text;
 }
 
 bool PutOnClipboard(const std::wstring& text) {

@@ -16,7 +16,7 @@ std::vector<HWND> ChildrenOf(HWND parent);
 HWND ChildOf(HWND parent, const wchar_t* windowClass, const std::wstring& text);
 // The window rectangle of `window` in the client coordinates of `parent`.
 RECT RectIn(HWND window, HWND parent);
-std::wstring Lower(std::wstring text);
+using test::Lower;
 using test::Narrow;
 
 bool PutOnClipboard(const std::wstring& text);
