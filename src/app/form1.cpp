@@ -256,35 +256,16 @@ void TForm1::Dispatch(ui::TMessage& message) {
     if (load_ != nullptr) load_->OnTaskbarButtonCreated();
     return;
   }
+  // The running Load's word, timers and cursor; a late word from a stopped one does nothing.
+  if (load_ != nullptr && load_->HandleMessage(message)) return;
   switch (message.Msg) {
-    case LoadRun::kRowsReady:
-      OnLoadRowsReady();
-      return;
-    case WM_TIMER:
-      if (load_ != nullptr && message.WParam == LoadRun::kTakeTimer) {
-        OnLoadRowsReady();
-        return;
-      }
-      if (load_ != nullptr && message.WParam == LoadRun::kProgressTimer) {
-        load_->OnTimer(message.WParam);
-        return;
-      }
-      break;
-    case WM_SETCURSOR:
-      // Sent for the window and each of its controls (their default handling asks the parent
-      // first) when the pointer moves over them.
-      if (load_ != nullptr && LOWORD(message.LParam) == HTCLIENT && load_->KeepCursor()) {
-        message.Result = TRUE;
-        return;
-      }
-      break;
     case WM_ENDSESSION:
       // The session ends: nothing waits for the Load.
       if (message.WParam != 0) load_.reset();
       break;
     case WM_CLOSE:
       // Answered Yes: the Load stops and the single-instance marker goes before the window is
-      // taken down, which can take seconds (under Wine without a window manager, 4 s).
+      // taken down, which can take seconds (BENCHMARKS.md, other figures).
       if (CloseQuery()) {
         ReleaseInstance();
         ::DestroyWindow(Handle());

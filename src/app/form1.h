@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core_alias.h"
 #include "core/load_pipeline.h"
 #include "core/scan.h"
 #include "ui/application.h"
@@ -87,15 +88,14 @@ class TForm1 final : public ui::TForm {
   // The same Load over any enumeration and size lookup (the one above passes the file system's),
   // so tests and benchmarks can drive it with a generated or failing folder of any size. With a
   // `check` (a dropped path), nothing of the listing changes until the reader has found a folder.
-  void ListFolder(const std::u16string& path,
-                  std::shared_ptr<spisator::core::DirectoryEnumeration> entries,
-                  std::shared_ptr<spisator::core::FileSizeLookup> sizes,
+  void ListFolder(const std::u16string& path, std::shared_ptr<core::DirectoryEnumeration> entries,
+                  std::shared_ptr<core::FileSizeLookup> sizes,
                   std::shared_ptr<const FolderCheck> check = nullptr);
   // Takes the options and starts reading the folder; SizeLabels is emptied with the list, and the
   // rows and their labels reach the list and SizeLabels together as they come.
   void ScanFolder(const std::u16string& folderPath,
-                  std::shared_ptr<spisator::core::DirectoryEnumeration> entries,
-                  std::shared_ptr<spisator::core::FileSizeLookup> sizes,
+                  std::shared_ptr<core::DirectoryEnumeration> entries,
+                  std::shared_ptr<core::FileSizeLookup> sizes,
                   std::shared_ptr<const FolderCheck> check);
   // The size of the file at `path`, read afresh (listing/file_size.h says how).
   static std::uint64_t QueryFileSize(const std::u16string& path);
@@ -103,13 +103,14 @@ class TForm1 final : public ui::TForm {
   // turns this off to compare with a Load that does none of it.
   bool LoadFeedback = true;
   // How the Load's threads work (lookups in flight, rows read ahead); tests and benchmarks set it.
-  spisator::core::LoadSettings LoadSettings;
+  core::LoadSettings LoadSettings;
   // True while a Load runs; a second one does not start beside it.
   bool Loading() const { return load_ != nullptr; }
   // Stops the running Load, keeping the rows in the list; Esc does it. While the previous
   // listing's rows are still being removed, they go on going and the Load ends after them.
   void StopLoad();
-  // The Load's messages and timers, its cursor, and the end of the session.
+  // The running Load's messages (LoadRun::HandleMessage), the end of the session, the close and
+  // the system's colours.
   void Dispatch(ui::TMessage& message) override;
   bool PreTranslateMessage(const MSG& message) override;
 
@@ -158,8 +159,6 @@ class TForm1 final : public ui::TForm {
  private:
   class LoadRun;
   void InitializeComponent();
-  // Rows are ready, or the Load has ended.
-  void OnLoadRowsReady();
   // The label, and the beep or the error box, once a Load has ended or was stopped.
   void EndLoad();
   // Has the system ask the window under the pointer for its cursor again.

@@ -27,9 +27,9 @@ void TForm1::Button3Click(ui::TObject*) {
   const std::u16string separator = Edit1.Caption();
   const auto rows = static_cast<std::size_t>(ListBox1.Items.Count());
   std::u16string row;
-  const std::u16string JoinedLine = spisator::core::JoinRows(
+  const std::u16string joinedLine = core::JoinRows(
       rows, [&](std::size_t i) { return ListBox1.Items.Read(static_cast<int>(i), row); }, separator,
       ListBox1.TextLength() + separator.size() * rows);
-  ClipboardObj->SetTextBuf(JoinedLine.c_str());
+  ClipboardObj->SetTextBuf(joinedLine.c_str());
   Beep(MB_ICONINFORMATION);
 }

@@ -28,8 +28,8 @@ bool FindEntry(const std::u16string& path, WIN32_FIND_DATAW& entry) {
 }  // namespace
 
 std::uint64_t TForm1::QueryFileSize(const std::u16string& path) {
-  const std::u16string target = spisator::core::ToLongPath(path);
-  // An attribute query by path is as fresh as opening the file and costs a twentieth of it.
+  const std::u16string target = core::ToLongPath(path);
+  // An attribute query by path is as fresh as opening the file and costs far less (BENCHMARKS.md).
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!::GetFileAttributesExW(reinterpret_cast<const wchar_t*>(target.c_str()),
                               GetFileExInfoStandard, &data))

@@ -5,12 +5,13 @@
 
 #include "core/progress_text.h"
 #include "core/scope_exit.h"
+#include "listing/load.h"
 
 namespace {
 
 // Appends each row to the list and its label to SizeLabels in the same step: if the label
 // cannot be stored, the row goes again, so row i and label i always belong together.
-class ListAndLabels final : public spisator::core::RowSink {
+class ListAndLabels final : public core::RowSink {
  public:
   static constexpr int kFourfoldUpTo = 1 << 20;
 
@@ -18,8 +19,8 @@ class ListAndLabels final : public spisator::core::RowSink {
       : list_(list), labels_(labels), reserved_(reserved), rows_(list.Items.Count()) {}
   void AddRow(std::u16string_view line, std::u16string_view sizeLabel) override {
     // The list box grows its storage by a few rows at a time, so room is made ahead. Each step
-    // copies what the list holds (under Wine about 0.15 µs a row listed, 150 ms at a million), so
-    // the room grows fourfold while that is cheap, from 262,144 rows to a million in one step.
+    // copies what the list holds (its cost grows with the rows listed: BENCHMARKS.md), so the
+    // room grows fourfold while that is cheap, from 262,144 rows to a million in one step.
     if (rows_ >= reserved_) {
       const int more = rows_ < 1024 ? 1024 : rows_ < kFourfoldUpTo ? 3 * rows_ : rows_;
       list_.Reserve(more, static_cast<std::size_t>(more) * 64);
@@ -45,7 +46,7 @@ class ListAndLabels final : public spisator::core::RowSink {
 }  // namespace
 
 TForm1::LoadRun::LoadRun(TForm1& form, std::u16string path, bool feedback,
-                         std::unique_ptr<spisator::core::LoadPipeline> pipeline,
+                         std::unique_ptr<core::LoadPipeline> pipeline,
                          std::shared_ptr<const FolderCheck> check)
     : form_(form),
       path_(std::move(path)),
@@ -63,7 +64,7 @@ TForm1::LoadRun::LoadRun(TForm1& form, std::u16string path, bool feedback,
 }
 
 TForm1::LoadRun::~LoadRun() {
-  // Emptying a million rows at once keeps the window from answering for a second; a window that
+  // Emptying a long list at once keeps the window from answering (BENCHMARKS.md); a window that
   // is ending does not wait for it.
   if (emptying_) form_.ListBox1.EndUpdate();
   ::KillTimer(form_.Handle(), kTakeTimer);
@@ -72,6 +73,44 @@ TForm1::LoadRun::~LoadRun() {
   pipeline_.reset();
   if (taskbar_) taskbar_.get()->SetProgressState(form_.Handle(), TBPF_NOPROGRESS);
   EnableButtons();
+}
+
+bool TForm1::LoadRun::HandleMessage(ui::TMessage& message) {
+  switch (message.Msg) {
+    case kRowsReady:
+      OnRowsReady();
+      return true;
+    case WM_TIMER:
+      if (message.WParam == kTakeTimer) {
+        OnRowsReady();
+        return true;
+      }
+      if (message.WParam != kProgressTimer) return false;
+      ::SetTimer(form_.Handle(), kProgressTimer, kProgressEvery, nullptr);
+      ShowProgress();
+      return true;
+    case WM_SETCURSOR:
+      // Sent for the window and each of its controls (their default handling asks the parent
+      // first) when the pointer moves over them.
+      if (LOWORD(message.LParam) != HTCLIENT || !KeepCursor()) return false;
+      message.Result = TRUE;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The form owns the Load and ends it; after EndLoad or StopLoad this object may be gone.
+void TForm1::LoadRun::OnRowsReady() {
+  bool ended = false;
+  try {
+    ended = TakeRows();
+  } catch (...) {
+    // What stopped the Load (no memory for more rows) is shown; the rows so far stay.
+    form_.StopLoad();
+    throw;
+  }
+  if (ended) form_.EndLoad();
 }
 
 // A long list takes seconds to empty: it goes a slice at a time, unpainted, while the window
@@ -124,7 +163,7 @@ bool TForm1::LoadRun::TakeRows() {
     // into view are painted: the rest of the list does not change.
     ui::TListBox& list = form_.ListBox1;
     list.BeginUpdate();
-    const spisator::core::ScopeExit endAppend([&list, before] { list.EndAppend(before); });
+    const core::ScopeExit endAppend([&list, before] { list.EndAppend(before); });
     const auto until = std::chrono::steady_clock::now() + kTakeFor;
     do {
       slice = pipeline_->TakeRows(sink, kTakeAtOnce);
@@ -142,12 +181,6 @@ bool TForm1::LoadRun::TakeRows() {
   // anyway, later.
   ::SetTimer(form_.Handle(), kTakeTimer, slice > 0 ? kTakeAgainAfter : kLookAnywayAfter, nullptr);
   return false;
-}
-
-void TForm1::LoadRun::OnTimer(UINT_PTR id) {
-  if (id != kProgressTimer) return;
-  ::SetTimer(form_.Handle(), kProgressTimer, kProgressEvery, nullptr);
-  ShowProgress();
 }
 
 bool TForm1::LoadRun::KeepCursor() const {
@@ -169,7 +202,7 @@ void TForm1::LoadRun::ShowProgress() {
     taskbarTried_ = true;
     ShowTaskbarProgress();
   }
-  form_.Label1.SetCaption(spisator::core::LoadProgressText(path_, pipeline_->EntriesRead()));
+  form_.Label1.SetCaption(core::LoadProgressText(path_, pipeline_->EntriesRead()));
 }
 
 void TForm1::LoadRun::ShowTaskbarProgress() {
@@ -202,4 +235,57 @@ void TForm1::LoadRun::EnableButtons() {
     button->SetEnabled(true);
   if (movedFocusFrom_ != nullptr && ::GetFocus() == form_.ListBox1.Handle())
     ::SendMessageW(form_.Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(movedFocusFrom_), TRUE);
+}
+
+// The form's side of a running Load: Esc, the stop, the end, and the cursor asked for again.
+
+// Esc stops a running Load wherever the focus is in the window; it reaches no control then.
+bool TForm1::PreTranslateMessage(const MSG& message) {
+  if (load_ == nullptr || message.message != WM_KEYDOWN || message.wParam != VK_ESCAPE)
+    return false;
+  StopLoad();
+  return true;
+}
+
+void TForm1::StopLoad() {
+  if (load_ == nullptr) return;
+  load_->Stop();
+  // The previous listing's rows go on going a slice at a time, with the window answering in
+  // between; the Load ends when the last of them has gone.
+  if (load_->Emptying()) return;
+  EndLoad();
+}
+
+void TForm1::EndLoad() {
+  if (!load_->Listing()) {
+    // A dropped file or a path that is not there, or a stop before the reader knew: the window
+    // is as it was.
+    load_.reset();
+    RefreshCursor();
+    return;
+  }
+  const core::ScanOutcome outcome = load_->Outcome();
+  const std::u16string path = load_->Path();
+  load_.reset();
+  RefreshCursor();
+  Label1.SetCaption(path);
+  Label1.Hint = Label1.Caption();
+  // Only a complete listing beeps; a folder that could not be read to its end says why, and a
+  // Load stopped with Esc ends quietly. The rows read until then stay in both cases.
+  if (outcome.end == core::ScanEnd::kComplete) {
+    Beep(MB_ICONINFORMATION);
+  } else if (outcome.end == core::ScanEnd::kFailed) {
+    Owner()->MessageBox(FolderReadErrorText(path, outcome.errorCode), Caption(),
+                        MB_OK | MB_ICONERROR);
+  }
+}
+
+void TForm1::RefreshCursor() {
+  POINT at{};
+  if (!::GetCursorPos(&at)) return;
+  HWND under = ::WindowFromPoint(at);
+  if (under != Handle() && !::IsChild(Handle(), under)) return;
+  const LRESULT hit = ::SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y));
+  ::SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
+                 MAKELPARAM(static_cast<WORD>(hit), WM_MOUSEMOVE));
 }

@@ -15,7 +15,7 @@ namespace ui {
 // Controls are hooked by replacing their window procedure, with the object in GWLP_USERDATA
 // (which the stock classes leave to the application). Both are read from the window itself; the
 // comctl32 subclass chain and window properties ask the window server on every message under
-// Wine, which made adding 10,000 rows take a second instead of a few milliseconds.
+// Wine, which made adding rows many times slower (BENCHMARKS.md).
 
 TWinControl::~TWinControl() {
   if (handle_ != nullptr) {

@@ -96,11 +96,10 @@ class TListBox final : public TWinControl {
   // bounds both: one LB_GETTEXT into a buffer of the longest row's size reads any row. Rows whose
   // text the list makes itself (LB_DIR, LB_ADDFILE) leave both unknown until the next reset, and
   // each row is then read at its own length. Not a copy of the rows, only bounds of their sizes,
-  // kept because they halve the messages of a copy: on a million rows "Do schowka" ran at
-  // 1.25-1.45 x its baseline with them and at 1.94 x with LB_GETTEXTLEN before every LB_GETTEXT
-  // (clipboard_bench). Add goes straight to the list's procedure (a million times a Load) and
-  // counts the row itself; Clear is sent through the window, so the hook sees LB_RESETCONTENT and
-  // starts the bounds afresh, as it does for a reset that another program sends.
+  // kept because they halve the messages of a copy (BENCHMARKS.md, clipboard export). Add goes
+  // straight to the list's procedure (a million times a Load) and counts the row itself; Clear is
+  // sent through the window, so the hook sees LB_RESETCONTENT and starts the bounds afresh, as it
+  // does for a reset that another program sends.
   std::size_t longestRow_ = 0;
   std::size_t textLength_ = 0;
   bool lengthsKnown_ = true;

@@ -60,15 +60,15 @@ void TForm1::ListBox1DrawItem(ui::TWinControl*, int index, const ui::TRect& rect
   if (selected) canvas.Brush.Color = colours.fill;
   canvas.FillRect(rect);
   canvas.Font.Style = ui::fsBold;
-  ui::TRect RowRect = rect;
-  RowRect.Right = rect.Right - px(83);
+  ui::TRect rowRect = rect;
+  rowRect.Right = rect.Right - px(83);
   const std::u16string_view row = ListBox1.Items.TryRead(index, rowBuffer_).value_or(u"");
-  canvas.TextRect(RowRect, rect.Left + px(10), rect.Top + px(8), row);
+  canvas.TextRect(rowRect, rect.Left + px(10), rect.Top + px(8), row);
 
   canvas.Font.SetSize(7);
   canvas.Font.Color = colours.badge;
   const std::u16string_view label = SizeLabelOf(*SizeLabels, index, labelBuffer_);
-  if (spisator::core::MatchesHighlight(label, ComboBox1.ItemIndex())) {
+  if (core::MatchesHighlight(label, ComboBox1.ItemIndex())) {
     canvas.Font.Color = colours.chosenBadge;
     // TextOut fills the character cells behind the badge with the brush colour.
     if (colours.chosenBadgeFill) canvas.Brush.Color = *colours.chosenBadgeFill;
@@ -81,7 +81,6 @@ std::optional<std::u16string> TForm1::ListBox1RowDescription(int index) {
   const std::u16string_view label = SizeLabelOf(*SizeLabels, index, buffer);
   if (label.empty()) return std::nullopt;
   std::u16string description(label);
-  if (spisator::core::MatchesHighlight(label, ComboBox1.ItemIndex()))
-    description += u", wyróżniony";
+  if (core::MatchesHighlight(label, ComboBox1.ItemIndex())) description += u", wyróżniony";
   return description;
 }

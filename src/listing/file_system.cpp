@@ -1,17 +1,16 @@
-// The directory scan over the real file system: the listing rules of the core on the Load's
-// threads, fed by FindFirstFileExW and GetFileAttributesExW, the rows taken by the window.
+// The file system as a Load reads it, on the Load's threads: the folder's entries through
+// FindFirstFileExW, each file's size through TForm1::QueryFileSize, the calls a stop cancels, and
+// the user's decimal separator.
+#include "listing/file_system.h"
+
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "app/form1.h"
 #include "core/grow_only_list.h"
-#include "core/load_pipeline.h"
 #include "core/long_path.h"
-#include "core/scan.h"
-#include "listing/file_system.h"
 #include "listing/folder_check.h"
-#include "listing/load_run.h"
 #include "ui/handle.h"
 #include "ui/text_convert.h"
 
@@ -44,26 +43,25 @@ class CancellableCalls {
     DWORD id;
     ui::UniqueKernelHandle thread;
   };
-  spisator::core::GrowOnlyList<Caller> callers_;
+  core::GrowOnlyList<Caller> callers_;
 };
 
-class FileSystemEnumeration final : public spisator::core::DirectoryEnumeration {
+class FileSystemEnumeration final : public core::DirectoryEnumeration {
  public:
   explicit FileSystemEnumeration(std::shared_ptr<FolderCheck> check) : check_(std::move(check)) {}
 
-  spisator::core::FindResult FindFirst(std::u16string_view pattern,
-                                       spisator::core::DirectoryEntry& entry) override {
+  core::FindResult FindFirst(std::u16string_view pattern, core::DirectoryEntry& entry) override {
     calls_.Enter();
     if (check_ != nullptr) {
       // A dropped file, or a path that is not there (any more), lists nothing.
-      const std::u16string target = spisator::core::ToLongPath(check_->Path());
+      const std::u16string target = core::ToLongPath(check_->Path());
       const DWORD attributes = ::GetFileAttributesW(ui::Wide(target));
       const bool folder =
           attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
       check_->Set(folder);
-      if (!folder) return spisator::core::kNoMoreEntries;
+      if (!folder) return core::kNoMoreEntries;
     }
-    const std::u16string path = spisator::core::ToLongPath(std::u16string(pattern));
+    const std::u16string path = core::ToLongPath(std::u16string(pattern));
     // Every entry, hidden and system ones included; the basic information skips the short name.
     find_.reset(::FindFirstFileExW(reinterpret_cast<const wchar_t*>(path.c_str()), FindExInfoBasic,
                                    &data_, FindExSearchNameMatch, nullptr,
@@ -71,12 +69,12 @@ class FileSystemEnumeration final : public spisator::core::DirectoryEnumeration 
     // A folder without a single entry (a drive root can be one) is reported as file not found.
     if (!find_) return Ended(::GetLastError(), ERROR_FILE_NOT_FOUND);
     Fill(entry);
-    return spisator::core::kFoundEntry;
+    return core::kFoundEntry;
   }
-  spisator::core::FindResult FindNext(spisator::core::DirectoryEntry& entry) override {
+  core::FindResult FindNext(core::DirectoryEntry& entry) override {
     if (!::FindNextFileW(find_.get(), &data_)) return Ended(::GetLastError(), ERROR_NO_MORE_FILES);
     Fill(entry);
-    return spisator::core::kFoundEntry;
+    return core::kFoundEntry;
   }
   void FindClose() override { find_.reset(); }
   void CancelWaits() override { calls_.CancelAll(); }
@@ -84,12 +82,12 @@ class FileSystemEnumeration final : public spisator::core::DirectoryEnumeration 
  private:
   // The end of the entries, or a failure to read the folder (access denied, the folder or the
   // share gone, a read error) with the system's code.
-  static spisator::core::FindResult Ended(DWORD error, DWORD noEntries) {
+  static core::FindResult Ended(DWORD error, DWORD noEntries) {
     if (error == ERROR_NO_MORE_FILES || error == noEntries || error == ERROR_SUCCESS)
-      return spisator::core::kNoMoreEntries;
-    return spisator::core::FindFailed(error);
+      return core::kNoMoreEntries;
+    return core::FindFailed(error);
   }
-  void Fill(spisator::core::DirectoryEntry& entry) const {
+  void Fill(core::DirectoryEntry& entry) const {
     entry.name = std::u16string_view(reinterpret_cast<const char16_t*>(data_.cFileName));
     entry.attributes = data_.dwFileAttributes;
   }
@@ -100,7 +98,7 @@ class FileSystemEnumeration final : public spisator::core::DirectoryEnumeration 
 };
 
 // Looked up from several threads at once; each call is on its own.
-class FileSizes final : public spisator::core::FileSizeLookup {
+class FileSizes final : public core::FileSizeLookup {
  public:
   std::uint64_t QueryFileSize(std::u16string_view path) override {
     calls_.Enter();
@@ -113,8 +111,8 @@ class FileSizes final : public spisator::core::FileSizeLookup {
 
  private:
   // Each lookup on a share waits on a round trip, so many can wait at once. On a local disk
-  // lookups cost processor time: measured here, two threads halve their time and four gain
-  // nothing more on two cores; beside the reader and the window, two are enough.
+  // lookups cost processor time, and beyond two they gain nothing (BENCHMARKS.md, lookups in
+  // flight); beside the reader and the window, two are enough.
   static constexpr unsigned kShareLookups = 16;
   static constexpr unsigned kLocalLookups = 2;
 
@@ -139,45 +137,8 @@ std::u16string UserDecimalSeparator() {
   return ui::FromWide(separator);
 }
 
-std::shared_ptr<spisator::core::DirectoryEnumeration> FileSystemEntries(
-    std::shared_ptr<FolderCheck> check) {
+std::shared_ptr<core::DirectoryEnumeration> FileSystemEntries(std::shared_ptr<FolderCheck> check) {
   return std::make_shared<FileSystemEnumeration>(std::move(check));
 }
 
-std::shared_ptr<spisator::core::FileSizeLookup> FileSystemSizes() {
-  return std::make_shared<FileSizes>();
-}
-
-void TForm1::ListFolder(const std::u16string& path) {
-  ListFolder(path, FileSystemEntries(), FileSystemSizes());
-}
-
-void TForm1::ScanFolder(const std::u16string& folderPath,
-                        std::shared_ptr<spisator::core::DirectoryEnumeration> entries,
-                        std::shared_ptr<spisator::core::FileSizeLookup> sizes,
-                        std::shared_ptr<const FolderCheck> check) {
-  // Taken once, here: what the user changes while the Load runs counts for the next one.
-  spisator::core::ScanOptions options;
-  options.listFolders = CheckBox1.Checked();
-  options.includeSystemFolders = CheckBox2.Checked();
-  options.numbered = CheckBox3.Checked();
-  options.anchorForm = CheckBox4.Checked();
-  options.anchorWithoutExtension = CheckBox5.Checked();
-  options.excludeExtensions = CheckBox6.Checked();
-  options.prefix = Prefix;
-  options.suffix = Suffix;
-  options.extensionLines = Memo1.Lines.Lines();
-  options.decimalSeparator = UserDecimalSeparator();
-
-  const HWND window = Handle();
-  // The Load's threads keep the window's priority. Below it they would get only what other work
-  // leaves them: with every processor busy a Load took many times as long (BENCHMARKS.md), and
-  // the window, whose thread never waits for theirs, answered no sooner.
-  spisator::core::LoadSettings settings = LoadSettings;
-  auto pipeline = std::make_unique<spisator::core::LoadPipeline>(
-      folderPath, std::move(options), std::move(entries), std::move(sizes), std::move(settings),
-      [window, post = PostLoadMessage] { post(window, LoadRun::kRowsReady, 0, 0); });
-  load_ = std::make_unique<LoadRun>(*this, folderPath, LoadFeedback, std::move(pipeline),
-                                    std::move(check));
-  RefreshCursor();
-}
+std::shared_ptr<core::FileSizeLookup> FileSystemSizes() { return std::make_shared<FileSizes>(); }
