@@ -94,7 +94,10 @@ spisator_display() {
   local fifo log
   fifo=$(mktemp)
   log=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" 8>&- >"$log" 2>&1 &
+  # Without -noreset the server starts itself afresh each time its last client leaves (the checks
+  # below are clients, and so is every program that ends), and a client that comes meanwhile is
+  # refused: a test program then fails at its first window, on a busy machine now and then.
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$fifo" 8>&- >"$log" 2>&1 &
   SPISATOR_XVFB_PID=$!
   # It writes its display's number when it is ready: on a loaded machine that took over 10 s. Up to
   # a minute, unless it ends before.
@@ -106,7 +109,11 @@ spisator_display() {
     sleep 0.1
   done
   rm -f "$fifo"
-  [[ -n "$n" ]] || { exec 8>&-; spisator_display_failed "Xvfb did not start" "$log"; return 1; }
+  [[ -n "$n" ]] || {
+    exec 8>&-
+    spisator_display_failed "Xvfb did not start" "$log"
+    return 1
+  }
   # A program that cannot reach the display fails at its first window, with nothing said.
   for _ in $(seq 1 600); do
     DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && break
@@ -116,7 +123,10 @@ spisator_display() {
   local answers=1
   DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 || answers=
   exec 8>&-
-  [[ -n $answers ]] || { spisator_display_failed "Xvfb on :$n does not answer" "$log"; return 1; }
+  [[ -n $answers ]] || {
+    spisator_display_failed "Xvfb on :$n does not answer" "$log"
+    return 1
+  }
   rm -f "$log"
   export DISPLAY=":$n"
   export SPISATOR_XVFB_PID
@@ -134,11 +144,18 @@ spisator_display_failed() {
   echo "$1 (Xvfb $SPISATOR_XVFB_PID: $state; it said:)" >&2
   sed 's/^/  | /' "$2" >&2
   rm -f "$2"
+  spisator_display_stop "$SPISATOR_XVFB_PID"
+  unset SPISATOR_XVFB_PID
+}
+
+# Ends the Xvfb this shell started (process PID) and waits until it has gone.
+spisator_display_stop() {
+  [[ -n $1 ]] || return 0
+  kill "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
 }
 
 spisator_wine_cleanup() {
   timeout 30 wineserver -k >/dev/null 2>&1 || true
-  if [[ -n "${SPISATOR_XVFB_PID:-}" ]]; then
-    kill "$SPISATOR_XVFB_PID" 2>/dev/null || true
-  fi
+  spisator_display_stop "${SPISATOR_XVFB_PID:-}"
 }

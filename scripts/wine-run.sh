@@ -37,8 +37,7 @@ stop_own() {
   if [[ -n $xvfb ]]; then
     # The prefix's processes keep talking to the display until its server has ended.
     timeout 30 wineserver -w >/dev/null 2>&1 || true
-    kill "$xvfb" 2>/dev/null || true
-    wait "$xvfb" 2>/dev/null || true
+    spisator_display_stop "$xvfb"
     xvfb=
   fi
   if [[ -n $own_prefix ]]; then
