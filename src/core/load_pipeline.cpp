@@ -8,13 +8,13 @@
 #include <exception>
 #include <stdexcept>
 #include <stop_token>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/mutex.h"
 #include "core/size_label.h"
 #include "core/thread_annotations.h"
+#include "core/worker_threads.h"
 
 namespace spisator::core {
 
@@ -85,15 +85,20 @@ struct LoadPipeline::State : std::enable_shared_from_this<LoadPipeline::State> {
         rowsReady(std::move(ready)) {
     // Made room for here, so that no thread allocates while it holds the lock.
     spares.reserve(kSpareBlocks);
-    threads.reserve(kMostThreads);
   }
-  // A thread that started while the pipeline went is left to end on its own. The chain of
-  // blocks goes one at a time, not by a recursion as deep as it is long.
+  // The chain of blocks goes one at a time, not by a recursion as deep as it is long.
   ~State() {
-    for (std::thread& thread : threads)
-      if (thread.joinable()) thread.detach();
     while (firstBlock) firstBlock = std::move(firstBlock->next);
   }
+
+  class Reader;
+  // The threads' bodies, below.
+  void Start();
+  void Read();
+  void EndReading(ScanOutcome ended) SPISATOR_EXCLUDES(mutex);
+  void LookUp();
+  void LookUpRows();
+  void Cancel();
 
   // Set before any thread starts, then only read.
   const std::u16string folderPath;
@@ -117,7 +122,6 @@ struct LoadPipeline::State : std::enable_shared_from_this<LoadPipeline::State> {
   // token's callbacks end on a semaphore that libstdc++ 12 on Windows can leave waiting forever.
   std::condition_variable lookupsWaiting;  // rows to look up, the reading ended, or a stop
   std::condition_variable roomReady;       // the taker took rows, or a stop
-  std::condition_variable threadsEnded;
   // Rows are numbered from 0 in the Load's order; the blocks hold those not yet taken, in order,
   // chained from the first, the last one being filled by the reader. Chained, they are added and
   // taken without an allocation under the lock. A block's rows, count and link are guarded by
@@ -135,9 +139,8 @@ struct LoadPipeline::State : std::enable_shared_from_this<LoadPipeline::State> {
   ScanOutcome outcome SPISATOR_GUARDED_BY(mutex);
   // What a thread of the pipeline raised before any stop; ends the Load.
   std::exception_ptr failure SPISATOR_GUARDED_BY(mutex);
-  int threadsRunning SPISATOR_GUARDED_BY(mutex) = 0;
   unsigned lookupThreads SPISATOR_GUARDED_BY(mutex) = 1;
-  std::vector<std::thread> threads SPISATOR_GUARDED_BY(mutex);
+  WorkerThreads threads{kMostThreads};
 
   // Calls between two empty TakeRows fold into one. None is made once the pipeline has gone: a
   // thread that outlives it must not reach its taker.
@@ -207,52 +210,20 @@ struct LoadPipeline::State : std::enable_shared_from_this<LoadPipeline::State> {
   }
 
   // Starts a thread running `body`; it holds the state until it ends. None starts once the Load
-  // has been stopped, unless `afterStop`. The thread is made outside the lock: the window's
-  // thread never waits behind a call into the system.
-  bool StartThread(void (*body)(State&), bool afterStop = false) SPISATOR_EXCLUDES(mutex) {
-    {
-      const MutexLock lock(mutex);
-      if (!afterStop && stop.stop_requested()) return false;
-      ++threadsRunning;
-    }
-    std::thread thread;
-    try {
-      thread = std::thread([self = shared_from_this(), body] {
-        if (self->settings.threadStarted) self->settings.threadStarted();
-        body(*self);
-        State& state = *self;
-        {
-          const MutexLock ended(state.mutex);
-          --state.threadsRunning;
-        }
-        state.threadsEnded.notify_all();
-      });
-    } catch (...) {
-      {
-        const MutexLock lock(mutex);
-        --threadsRunning;
-      }
-      threadsEnded.notify_all();
-      throw;
-    }
-    const MutexLock lock(mutex);
-    threads.push_back(std::move(thread));  // room made in advance
+  // has been stopped, unless `afterStop`. Only a thread of the pipeline, or the owner before its
+  // first stop or within it, starts one, so none starts after the count has fallen to 0.
+  bool StartThread(void (State::*body)(), bool afterStop = false) {
+    if (!afterStop && stop.stop_requested()) return false;
+    threads.Start([self = shared_from_this(), body] {
+      if (self->settings.threadStarted) self->settings.threadStarted();
+      (self.get()->*body)();
+    });
     return true;
-  }
-
-  // Moves the threads into `into`, which has room for them.
-  void TakeThreads(std::vector<std::thread>& into) SPISATOR_REQUIRES(mutex) {
-    for (std::thread& thread : threads) into.push_back(std::move(thread));
-    threads.clear();
   }
 };
 
-namespace {
-
-using State = LoadPipeline::State;
-
 // The reader: enumerates and composes every row through the listing rules, on its own thread.
-class Reader final : public EntryRowTarget, public ScanObserver {
+class LoadPipeline::State::Reader final : public EntryRowTarget, public ScanObserver {
  public:
   explicit Reader(State& state) : state_(state) {}
 
@@ -331,44 +302,43 @@ class Reader final : public EntryRowTarget, public ScanObserver {
 
 // Ends the reading. Whatever failed after a stop (a call cancelled with "operation aborted", a
 // share gone as it was stopped) ends it as stopped.
-void EndReading(State& state, ScanOutcome outcome) SPISATOR_EXCLUDES(state.mutex) {
+void LoadPipeline::State::EndReading(ScanOutcome ended) {
   {
-    const MutexLock lock(state.mutex);
-    if (outcome.end == ScanEnd::kFailed && state.stop.stop_requested()) {
-      outcome.end = ScanEnd::kStopped;
-      outcome.errorCode = 0;
+    const MutexLock lock(mutex);
+    if (ended.end == ScanEnd::kFailed && stop.stop_requested()) {
+      ended.end = ScanEnd::kStopped;
+      ended.errorCode = 0;
     }
-    state.readingEnded = true;
-    state.outcome = outcome;
+    readingEnded = true;
+    outcome = ended;
   }
-  state.lookupsWaiting.notify_all();
-  state.Notify();
+  lookupsWaiting.notify_all();
+  Notify();
 }
 
-void Read(State& state) {
-  ScanOutcome outcome;
+void LoadPipeline::State::Read() {
+  ScanOutcome ended;
   try {
-    Reader reader(state);
-    EntryRows rows(state.folderPath, state.options);
+    Reader reader(*this);
+    EntryRows rows(folderPath, options);
     // A stop that came before the first call: no call is made that a cancel might miss.
-    if (state.stop.stop_requested()) {
-      outcome.end = ScanEnd::kStopped;
+    if (stop.stop_requested()) {
+      ended.end = ScanEnd::kStopped;
     } else {
-      outcome = EnumerateEntries(state.folderPath, *state.enumeration, rows, reader, &reader);
+      ended = EnumerateEntries(folderPath, *enumeration, rows, reader, &reader);
     }
   } catch (...) {
     // The taker raises what was raised; the stop that Fail asks for keeps the outcome from
     // adding a failure of its own.
-    state.Fail(std::current_exception());
-    outcome = {ScanEnd::kFailed, 0, state.entriesRead.load(std::memory_order_relaxed)};
+    Fail(std::current_exception());
+    ended = {ScanEnd::kFailed, 0, entriesRead.load(std::memory_order_relaxed)};
   }
-  EndReading(state, outcome);
+  EndReading(ended);
 }
 
 // One lookup thread: claims the oldest rows that wait for a size, a few at a time, so the rows
 // at the front, which the taker waits for, are looked up first.
-void LookUpRows(State& state) {
-  const std::stop_token stop = state.stop.get_token();
+void LoadPipeline::State::LookUpRows() {
   struct Claimed {
     RowBlock* block;
     RowBlock::Row* row;
@@ -378,31 +348,31 @@ void LookUpRows(State& state) {
     // Claiming, under the lock, then never allocates.
     claimed.reserve(kMostClaimed);
   } catch (...) {
-    state.Fail(std::current_exception());
+    Fail(std::current_exception());
     return;
   }
-  MutexLock lock(state.mutex);
+  MutexLock lock(mutex);
   while (!stop.stop_requested()) {
-    if (state.nextLookup == state.rowsAdded) {
-      if (state.readingEnded) break;
+    if (nextLookup == rowsAdded) {
+      if (readingEnded) break;
       // The loop tests again what woke it: rows, the reading's end or a stop.
-      ++state.idleLookups;
-      lock.WaitFor(state.lookupsWaiting, kLookAgainAfter);
-      --state.idleLookups;
+      ++idleLookups;
+      lock.WaitFor(lookupsWaiting, kLookAgainAfter);
+      --idleLookups;
       continue;
     }
     // A share of what is there, so every thread has some while the rows last.
-    const std::uint64_t waiting = state.rowsAdded - state.nextLookup;
+    const std::uint64_t waiting = rowsAdded - nextLookup;
     const std::size_t most = static_cast<std::size_t>(
-        std::clamp<std::uint64_t>(waiting / state.lookupThreads, 1, kMostClaimed));
+        std::clamp<std::uint64_t>(waiting / lookupThreads, 1, kMostClaimed));
     claimed.clear();
     // Rows with a label from the start (folders) may have been taken before any thread passed.
-    state.nextLookup = std::max(state.nextLookup, state.rowsTaken);
-    while (claimed.size() < most && state.nextLookup < state.rowsAdded) {
-      RowBlock& block = state.BlockOf(state.nextLookup);
-      const auto end = std::min<std::uint64_t>(block.first + block.count, state.rowsAdded);
-      for (; claimed.size() < most && state.nextLookup < end; ++state.nextLookup) {
-        RowBlock::Row& row = block.rows[state.nextLookup - block.first];
+    nextLookup = std::max(nextLookup, rowsTaken);
+    while (claimed.size() < most && nextLookup < rowsAdded) {
+      RowBlock& block = BlockOf(nextLookup);
+      const auto end = std::min<std::uint64_t>(block.first + block.count, rowsAdded);
+      for (; claimed.size() < most && nextLookup < end; ++nextLookup) {
+        RowBlock::Row& row = block.rows[nextLookup - block.first];
         if (!row.done) claimed.push_back({&block, &row});
       }
     }
@@ -410,9 +380,9 @@ void LookUpRows(State& state) {
     lock.Unlock();
     for (const Claimed& c : claimed) {
       if (stop.stop_requested()) break;
-      const std::u16string label = FormatSizeLabel(
-          state.sizes->QueryFileSize(c.block->Path(*c.row)), state.options.decimalSeparator);
-      if (label.size() > state.labelRoom) throw std::length_error("size label too long");
+      const std::u16string label =
+          FormatSizeLabel(sizes->QueryFileSize(c.block->Path(*c.row)), options.decimalSeparator);
+      if (label.size() > labelRoom) throw std::length_error("size label too long");
       std::copy(label.begin(), label.end(), c.block->text.get() + c.row->label);
       c.row->labelLength = static_cast<std::uint32_t>(label.size());
     }
@@ -420,57 +390,52 @@ void LookUpRows(State& state) {
     if (stop.stop_requested()) break;
     for (const Claimed& c : claimed) c.row->done = true;
     lock.Unlock();
-    state.Notify();
+    Notify();
     lock.Lock();
   }
 }
 
-void LookUp(State& state) {
+void LoadPipeline::State::LookUp() {
   try {
-    LookUpRows(state);
+    LookUpRows();
   } catch (...) {
-    state.Fail(std::current_exception());
+    Fail(std::current_exception());
   }
 }
 
 // After a stop: cancels the calls the other threads still wait in, again and again, until they
 // have all ended or kCancelFor has passed.
-void Cancel(State& state) {
+void LoadPipeline::State::Cancel() {
   const auto until = std::chrono::steady_clock::now() + kCancelFor;
-  MutexLock lock(state.mutex);
-  while (state.threadsRunning > 1) {  // this one counts too
-    lock.Unlock();
-    state.enumeration->CancelWaits();
-    state.sizes->CancelWaits();
-    lock.Lock();
+  while (threads.Running() > 1) {  // this one counts too
+    enumeration->CancelWaits();
+    sizes->CancelWaits();
     const auto now = std::chrono::steady_clock::now();
     if (now >= until) break;
-    lock.WaitUntil(state.threadsEnded, std::min(now + kCancelEvery, until));
+    threads.WaitUntilAtMost(1, std::min(now + kCancelEvery, until));
   }
 }
 
 // The first thread finds out how many lookups to keep in flight, starts them, then reads.
-void Start(State& state) {
+void LoadPipeline::State::Start() {
   try {
-    unsigned lookups = state.settings.lookupThreads;
+    unsigned lookups = settings.lookupThreads;
     // Asked here, beside the window: finding out about a share may wait on it.
-    if (lookups == 0) lookups = state.sizes->LookupsInFlight(state.folderPath);
+    if (lookups == 0) lookups = sizes->LookupsInFlight(folderPath);
     lookups = std::clamp(lookups, 1u, kMostLookupThreads);
     {
-      const MutexLock lock(state.mutex);
-      state.lookupThreads = lookups;
+      const MutexLock lock(mutex);
+      lookupThreads = lookups;
     }
-    for (unsigned i = 0; i < lookups && state.StartThread(&LookUp); ++i) {
+    for (unsigned i = 0; i < lookups && StartThread(&State::LookUp); ++i) {
     }
   } catch (...) {
-    state.Fail(std::current_exception());
-    EndReading(state, {ScanEnd::kStopped, 0, 0});
+    Fail(std::current_exception());
+    EndReading({ScanEnd::kStopped, 0, 0});
     return;
   }
-  Read(state);
+  Read();
 }
-
-}  // namespace
 
 LoadPipeline::LoadPipeline(std::u16string folderPath, ScanOptions options,
                            std::shared_ptr<DirectoryEnumeration> enumeration,
@@ -479,23 +444,14 @@ LoadPipeline::LoadPipeline(std::u16string folderPath, ScanOptions options,
     : state_(std::make_shared<State>(std::move(folderPath), std::move(options),
                                      std::move(enumeration), std::move(sizes), settings,
                                      std::move(rowsReady))) {
-  state_->StartThread(&Start);
+  state_->StartThread(&State::Start);
 }
 
 LoadPipeline::~LoadPipeline() {
   Stop();
   state_->PipelineGone();
-  State& state = *state_;
-  std::vector<std::thread> threads;
-  threads.reserve(kMostThreads);
-  bool running = false;
-  {
-    const MutexLock lock(state.mutex);
-    state.TakeThreads(threads);
-    running = state.threadsRunning != 0;
-  }
   // A thread may wait on a share that never answers: it ends by itself, later.
-  for (std::thread& thread : threads) running ? thread.detach() : thread.join();
+  state_->threads.Release();
 }
 
 std::size_t LoadPipeline::TakeRows(RowSink& sink, std::size_t maxRows) {
@@ -576,34 +532,18 @@ void LoadPipeline::Stop() {
   // The calls waiting now are cancelled at once; those that begin later, by a thread that cancels
   // again while any is left.
   if (state.cancelling.exchange(true)) return;
-  {
-    const MutexLock lock(state.mutex);
-    if (state.threadsRunning == 0) return;
-  }
+  if (state.threads.Running() == 0) return;
   state.enumeration->CancelWaits();
   state.sizes->CancelWaits();
   try {
-    state.StartThread(&Cancel, true);
+    state.StartThread(&State::Cancel, true);
   } catch (...) {
     // No thread to cancel again: the cancel above is all there is.
   }
 }
 
 bool LoadPipeline::WaitForThreads(std::chrono::milliseconds timeout) {
-  State& state = *state_;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  std::vector<std::thread> threads;
-  threads.reserve(kMostThreads);
-  {
-    MutexLock lock(state.mutex);
-    bool waiting = true;
-    while (state.threadsRunning != 0 && waiting)
-      waiting = lock.WaitUntil(state.threadsEnded, deadline);
-    if (state.threadsRunning != 0) return false;
-    state.TakeThreads(threads);
-  }
-  for (std::thread& thread : threads) thread.join();
-  return true;
+  return state_->threads.JoinAll(timeout);
 }
 
 }  // namespace spisator::core
