@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/mutex.h"
+#include "core/row_queue.h"
 #include "core/size_label.h"
 #include "core/thread_annotations.h"
 #include "core/worker_threads.h"
@@ -20,49 +21,14 @@ namespace spisator::core {
 
 namespace {
 
-// Rows between the reader and the taker, a few hundred at a time in one block with their texts
-// end to end in a buffer that never moves: a row costs no allocation of its own, a lookup reads
-// its path and writes its label in place without the lock, and the taker reads its rows in place.
-struct RowBlock {
-  static constexpr std::size_t kRows = 256;
-  static constexpr std::size_t kUnits = 16 * 1024;  // more for a single row that needs more
-
-  struct Row {
-    std::uint32_t line = 0;  // offsets in `text`; a file row's path follows its line
-    std::uint32_t lineLength = 0;
-    std::uint32_t pathLength = 0;
-    std::uint32_t label = 0;  // room for the label follows the path
-    std::uint32_t labelLength = 0;
-    bool done = false;  // its label is written; guarded by the pipeline's mutex
-  };
-
-  explicit RowBlock(std::size_t units) : text(new char16_t[units]), capacity(units) {}
-
-  std::u16string_view Line(const Row& row) const { return {text.get() + row.line, row.lineLength}; }
-  std::u16string_view Path(const Row& row) const {
-    return {text.get() + row.line + row.lineLength, row.pathLength};
-  }
-  std::u16string_view Label(const Row& row) const {
-    return {text.get() + row.label, row.labelLength};
-  }
-
-  std::unique_ptr<char16_t[]> text;
-  std::size_t capacity;
-  std::size_t used = 0;            // units of `text` in use; only the reader writes it
-  std::uint64_t first = 0;         // the Load's number of the block's first row
-  std::size_t count = 0;           // rows in use; guarded by the pipeline's mutex
-  std::unique_ptr<RowBlock> next;  // the block after it; guarded by the pipeline's mutex
-  std::array<Row, kRows> rows;
-};
-
 // The most threads a Load starts for lookups, whatever the lookup asks for.
 constexpr unsigned kMostLookupThreads = 64;
 // The most lookups one thread claims at a time, so that a few threads share a short folder.
 constexpr std::size_t kMostClaimed = 16;
 // How long an idle lookup thread waits before it looks for rows that were too few to wake it.
 constexpr std::chrono::milliseconds kLookAgainAfter{2};
-// Blocks kept for the reader once taken, so that a long Load reuses the same few.
-constexpr std::size_t kSpareBlocks = 4;
+// The most rows a take finds ready under the lock at once.
+constexpr std::size_t kTakenAtOnce = 256;
 // The threads of a Load at most: the reader, the lookups and the one that cancels after a stop.
 constexpr std::size_t kMostThreads = kMostLookupThreads + 2;
 // After a stop the calls still waiting are cancelled again at this interval, for this long: a
@@ -82,14 +48,7 @@ struct LoadPipeline::State : std::enable_shared_from_this<LoadPipeline::State> {
         enumeration(std::move(entries)),
         sizes(std::move(lookup)),
         settings(loadSettings),
-        rowsReady(std::move(ready)) {
-    // Made room for here, so that no thread allocates while it holds the lock.
-    spares.reserve(kSpareBlocks);
-  }
-  // The chain of blocks goes one at a time, not by a recursion as deep as it is long.
-  ~State() {
-    while (firstBlock) firstBlock = std::move(firstBlock->next);
-  }
+        rowsReady(std::move(ready)) {}
 
   class Reader;
   // The threads' bodies, below.
@@ -122,14 +81,9 @@ struct LoadPipeline::State : std::enable_shared_from_this<LoadPipeline::State> {
   // token's callbacks end on a semaphore that libstdc++ 12 on Windows can leave waiting forever.
   std::condition_variable lookupsWaiting;  // rows to look up, the reading ended, or a stop
   std::condition_variable roomReady;       // the taker took rows, or a stop
-  // Rows are numbered from 0 in the Load's order; the blocks hold those not yet taken, in order,
-  // chained from the first, the last one being filled by the reader. Chained, they are added and
-  // taken without an allocation under the lock. A block's rows, count and link are guarded by
-  // `mutex` too, which the analysis cannot be told from inside the block.
-  std::unique_ptr<RowBlock> firstBlock SPISATOR_GUARDED_BY(mutex);
-  RowBlock* lastBlock SPISATOR_GUARDED_BY(mutex) = nullptr;
-  RowBlock* lookupBlock SPISATOR_GUARDED_BY(mutex) = nullptr;  // where the last claim was, or null
-  std::vector<std::unique_ptr<RowBlock>> spares SPISATOR_GUARDED_BY(mutex);
+  // Rows are numbered from 0 in the Load's order; the queue holds those not yet let go. Its
+  // rows are guarded by `mutex` too, which the analysis cannot be told from inside the queue.
+  const std::unique_ptr<RowQueue> queue = settings.rowsInADeque ? MakeRowDeque() : MakeRowBlocks();
   std::uint64_t rowsAdded SPISATOR_GUARDED_BY(mutex) = 0;
   std::uint64_t rowsTaken SPISATOR_GUARDED_BY(mutex) = 0;
   // No row before it waits for a thread to claim it.
@@ -180,35 +134,6 @@ struct LoadPipeline::State : std::enable_shared_from_this<LoadPipeline::State> {
     Notify();
   }
 
-  // The block that holds row `number`, which must be added and not yet taken: a claim follows
-  // the one before it.
-  RowBlock& BlockOf(std::uint64_t number) SPISATOR_REQUIRES(mutex) {
-    RowBlock* block = lookupBlock;
-    if (block == nullptr || block->first > number) block = firstBlock.get();
-    while (number >= block->first + block->count) block = block->next.get();
-    lookupBlock = block;
-    return *block;
-  }
-
-  bool RoomAtTheEnd(std::size_t units) const SPISATOR_REQUIRES(mutex) {
-    return lastBlock != nullptr && lastBlock->count < RowBlock::kRows &&
-           lastBlock->capacity - lastBlock->used >= units;
-  }
-  // Chains an empty block at the end.
-  void Append(std::unique_ptr<RowBlock> block) SPISATOR_REQUIRES(mutex) {
-    block->used = 0;
-    block->count = 0;
-    block->first = rowsAdded;
-    block->next = nullptr;
-    RowBlock* const added = block.get();
-    if (lastBlock != nullptr) {
-      lastBlock->next = std::move(block);
-    } else {
-      firstBlock = std::move(block);
-    }
-    lastBlock = added;
-  }
-
   // Starts a thread running `body`; it holds the state until it ends. None starts once the Load
   // has been stopped, unless `afterStop`. Only a thread of the pipeline, or the owner before its
   // first stop or within it, starts one, so none starts after the count has fallen to 0.
@@ -241,13 +166,14 @@ class LoadPipeline::State::Reader final : public EntryRowTarget, public ScanObse
 
  private:
   // Waits while too many rows are ahead of the taker; a stopped Load adds nothing. A folder row
-  // gets its label at once, a file row room for the label its lookup writes. A new block is
-  // allocated with the lock given back, and the lookup is woken after it.
+  // gets its label at once, a file row room for the label its lookup writes. What the queue
+  // allocates it allocates with the lock given back, and the lookup is woken after it.
   bool Add(std::u16string_view line, std::u16string_view path, bool file) {
     const std::size_t units =
         line.size() + (file ? path.size() + state_.labelRoom : kNoSizeLabel.size());
     if (units > UINT32_MAX / 2) throw std::length_error("row too long");
-    std::unique_ptr<RowBlock> fresh;
+    const NewRow row{line, path, file ? std::u16string_view{} : kNoSizeLabel, !file, units};
+    state_.queue->Prepare(row);
     bool wakeALookup = false;
     {
       MutexLock lock(state_.mutex);
@@ -256,37 +182,11 @@ class LoadPipeline::State::Reader final : public EntryRowTarget, public ScanObse
                state_.rowsAdded - state_.rowsTaken >= state_.settings.rowsAhead)
           lock.Wait(state_.roomReady);
         if (state_.stop.stop_requested()) return false;
-        if (state_.RoomAtTheEnd(units)) break;
-        if (fresh) {
-          state_.Append(std::move(fresh));
-          break;
-        }
-        if (units <= RowBlock::kUnits && !state_.spares.empty()) {
-          state_.Append(std::move(state_.spares.back()));
-          state_.spares.pop_back();
-          break;
-        }
+        if (state_.queue->Add(row)) break;
         lock.Unlock();
-        fresh = std::make_unique<RowBlock>(std::max(units, RowBlock::kUnits));
+        state_.queue->MakeRoom(units);
         lock.Lock();
       }
-      RowBlock& block = *state_.lastBlock;
-      RowBlock::Row& row = block.rows[block.count];
-      char16_t* at = block.text.get() + block.used;
-      row.line = static_cast<std::uint32_t>(block.used);
-      row.lineLength = static_cast<std::uint32_t>(line.size());
-      at = std::copy(line.begin(), line.end(), at);
-      row.pathLength = static_cast<std::uint32_t>(path.size());
-      at = std::copy(path.begin(), path.end(), at);
-      row.label = static_cast<std::uint32_t>(at - block.text.get());
-      row.labelLength = 0;
-      row.done = !file;
-      if (!file) {
-        std::copy(kNoSizeLabel.begin(), kNoSizeLabel.end(), at);
-        row.labelLength = static_cast<std::uint32_t>(kNoSizeLabel.size());
-      }
-      block.used += units;
-      ++block.count;
       ++state_.rowsAdded;
       // Waking a thread is a call into the system (under Wine a round trip to its server), so an
       // idle lookup is woken for a claim's worth of rows; fewer it finds on its own look.
@@ -339,11 +239,7 @@ void LoadPipeline::State::Read() {
 // One lookup thread: claims the oldest rows that wait for a size, a few at a time, so the rows
 // at the front, which the taker waits for, are looked up first.
 void LoadPipeline::State::LookUpRows() {
-  struct Claimed {
-    RowBlock* block;
-    RowBlock::Row* row;
-  };
-  std::vector<Claimed> claimed;
+  std::vector<QueuedRow> claimed;
   try {
     // Claiming, under the lock, then never allocates.
     claimed.reserve(kMostClaimed);
@@ -369,26 +265,22 @@ void LoadPipeline::State::LookUpRows() {
     // Rows with a label from the start (folders) may have been taken before any thread passed.
     nextLookup = std::max(nextLookup, rowsTaken);
     while (claimed.size() < most && nextLookup < rowsAdded) {
-      RowBlock& block = BlockOf(nextLookup);
-      const auto end = std::min<std::uint64_t>(block.first + block.count, rowsAdded);
-      for (; claimed.size() < most && nextLookup < end; ++nextLookup) {
-        RowBlock::Row& row = block.rows[nextLookup - block.first];
-        if (!row.done) claimed.push_back({&block, &row});
-      }
+      const QueuedRow row = queue->At(nextLookup++);
+      if (!*row.done) claimed.push_back(row);
     }
     if (claimed.empty()) continue;
     lock.Unlock();
-    for (const Claimed& c : claimed) {
+    for (const QueuedRow& row : claimed) {
       if (stop.stop_requested()) break;
       const std::u16string label =
-          FormatSizeLabel(sizes->QueryFileSize(c.block->Path(*c.row)), options.decimalSeparator);
+          FormatSizeLabel(sizes->QueryFileSize(row.path), options.decimalSeparator);
       if (label.size() > labelRoom) throw std::length_error("size label too long");
-      std::copy(label.begin(), label.end(), c.block->text.get() + c.row->label);
-      c.row->labelLength = static_cast<std::uint32_t>(label.size());
+      std::copy(label.begin(), label.end(), row.label);
+      *row.labelLength = static_cast<std::uint32_t>(label.size());
     }
     lock.Lock();
     if (stop.stop_requested()) break;
-    for (const Claimed& c : claimed) c.row->done = true;
+    for (const QueuedRow& row : claimed) *row.done = true;
     lock.Unlock();
     Notify();
     lock.Lock();
@@ -456,50 +348,38 @@ LoadPipeline::~LoadPipeline() {
 
 std::size_t LoadPipeline::TakeRows(RowSink& sink, std::size_t maxRows) {
   State& state = *state_;
-  // A block at a time: its rows are read in place after the lock is given back, since no other
-  // thread touches a row once it is done, and a block taken whole is held here until its rows
-  // are given; then it is kept for the reader or freed, outside the lock.
+  // A few hundred rows at a time: found done under the lock, read in place after it, since no
+  // other thread touches a row once it is done, and let go only once given.
+  std::array<QueuedRow, kTakenAtOnce> ready;
   std::size_t given = 0;
   while (given < maxRows) {
-    const RowBlock* block = nullptr;
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    std::unique_ptr<RowBlock> taken;
+    std::uint64_t first = 0;
+    std::size_t count = 0;
     {
       const MutexLock lock(state.mutex);
       if (state.failure) std::rethrow_exception(std::exchange(state.failure, nullptr));
       if (state.stop.stop_requested()) break;
-      RowBlock* const first = state.firstBlock.get();
-      if (first != nullptr) {
-        block = first;
-        begin = static_cast<std::size_t>(state.rowsTaken - first->first);
-        end = begin;
-        while (given + (end - begin) < maxRows && end < first->count && first->rows[end].done)
-          ++end;
-        state.rowsTaken = first->first + end;
-        // A block taken whole goes, unless the reader may still add to it.
-        if (end == first->count && first != state.lastBlock) {
-          taken = std::move(state.firstBlock);
-          state.firstBlock = std::move(taken->next);
-          if (state.lookupBlock == first) state.lookupBlock = nullptr;
-        }
+      first = state.rowsTaken;
+      const std::size_t most = std::min(kTakenAtOnce, maxRows - given);
+      while (count < most && first + count < state.rowsAdded) {
+        const QueuedRow row = state.queue->At(first + count);
+        if (!*row.done) break;
+        ready[count++] = row;
       }
+      state.rowsTaken = first + count;
       // Nothing was ready: the next row that is done tells the taker again.
-      if (given == 0 && end == begin && !taken) state.notifyPending.store(false);
+      if (given == 0 && count == 0) state.notifyPending.store(false);
     }
-    if (end > begin) {
-      state.roomReady.notify_all();
-      for (std::size_t i = begin; i < end; ++i) {
-        const RowBlock::Row& row = block->rows[i];
-        sink.AddRow(block->Line(row), block->Label(row));
-      }
-      given += end - begin;
-    }
-    if (!taken) break;
-    if (taken->capacity == RowBlock::kUnits) {
+    if (count == 0) break;
+    state.roomReady.notify_all();
+    for (std::size_t i = 0; i < count; ++i)
+      sink.AddRow(ready[i].line, {ready[i].label, *ready[i].labelLength});
+    given += count;
+    {
       const MutexLock lock(state.mutex);
-      if (state.spares.size() < kSpareBlocks) state.spares.push_back(std::move(taken));
+      state.queue->LetGoBefore(first + count);
     }
+    state.queue->FreeWhatWentOutsideTheLock();
   }
   return given;
 }
