@@ -154,7 +154,7 @@ bench::Verdict QueueDesigns(std::size_t rows, std::size_t pairs, bool dequeFirst
               bench::Millis(d.median).c_str(), bench::Millis(d.min).c_str());
   std::printf(
       "deque / blocks by pair: median %.3f, min %.3f, max %.3f; every row and label alike: %s\n",
-      ratios[ratios.size() / 2], ratios.front(), ratios.back(), same ? "yes" : "NO");
+      bench::Summarize(ratios).median, ratios.front(), ratios.back(), same ? "yes" : "NO");
   return same ? bench::Verdict::kHolds : bench::Verdict::kDoesNotHold;
 }
 
