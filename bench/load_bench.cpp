@@ -10,11 +10,7 @@
 //                    next run
 //   --no-big-folder  no Load of the folder of 1,000,000 files
 //   --only PART      run one part: rows, share, folder, big-folder or busy (the window's longest
-//                    wait with a normal-priority thread busy on every processor beside the Load);
-//                    or queue, which no full run includes: the pipeline alone over generated rows,
-//                    its rows waiting in blocks and in a deque, --pairs N Loads of each in turn
-//                    (12), --queue-first blocks|deque the one that runs first (blocks), whose
-//                    memory is that of a fresh heap
+//                    wait with a normal-priority thread busy on every processor beside the Load)
 //   --repeats        runs of each measurement (5; the million rows and the big folder at most 3)
 //   --budget         no further run of a measurement once its runs took S seconds (300)
 //   --rows           rows of the generated Load (1,000,000)
@@ -24,18 +20,11 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "bench_support.h"
 #include "child_process.h"
-#include "core/load_pipeline.h"
-#include "generated_folder.h"
 #include "list_fill.h"
 #include "load_folder.h"
 #include "load_rows.h"
@@ -64,100 +53,6 @@ bench::Verdict RunPart(const char* part, const bench::BenchProgram& run) {
   return status <= 2 ? static_cast<bench::Verdict>(status) : bench::Verdict::kCouldNotRun;
 }
 
-// One Load of the pipeline alone: `rows` generated file rows taken as the window takes them, a
-// slice at a time when woken, into a sink that only sums them.
-struct QueueRun {
-  double seconds = 0;
-  double peakGrowth = 0;  // private bytes at the most during the Load, over those before it
-  std::size_t rows = 0;
-  std::size_t units = 0;  // of the lines and labels taken: the same for both designs
-};
-
-QueueRun TimeQueue(std::size_t rows, bool deque) {
-  class Sum final : public spisator::core::RowSink {
-   public:
-    void AddRow(std::u16string_view line, std::u16string_view label) override {
-      ++rows;
-      units += line.size() + label.size();
-    }
-    std::size_t rows = 0;
-    std::size_t units = 0;
-  } sum;
-  std::mutex mutex;
-  std::condition_variable woken;
-  bool wake = false;
-  spisator::core::ScanOptions options;
-  options.listFolders = false;
-  options.decimalSeparator = u",";
-  spisator::core::LoadSettings settings;
-  settings.rowsInADeque = deque;
-  const std::size_t before = bench::PrivateBytes();
-  std::size_t peak = before;
-  const auto start = std::chrono::steady_clock::now();
-  spisator::core::LoadPipeline pipeline(u"C:\\generated", options,
-                                        std::make_shared<bench::GeneratedFolder>(rows),
-                                        std::make_shared<bench::GeneratedSizes>(), settings, [&] {
-                                          const std::lock_guard lock(mutex);
-                                          wake = true;
-                                          woken.notify_one();
-                                        });
-  std::size_t nextSample = 0;
-  while (!pipeline.Ended()) {
-    if (pipeline.TakeRows(sum, 8192) > 0) {
-      if (sum.rows >= nextSample) {
-        peak = std::max(peak, bench::PrivateBytes());
-        nextSample = sum.rows + 16384;
-      }
-      continue;
-    }
-    std::unique_lock lock(mutex);
-    woken.wait_for(lock, std::chrono::seconds(10), [&] { return wake; });
-    wake = false;
-  }
-  QueueRun run;
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.peakGrowth = static_cast<double>(peak - before);
-  run.rows = sum.rows;
-  run.units = sum.units;
-  pipeline.WaitForThreads(std::chrono::seconds(10));
-  return run;
-}
-
-// The two designs of the pipeline's row queue, a Load of each in turn, the order turned each
-// pair: their times' ratio pair by pair, and the memory each Load grew by at the most.
-bench::Verdict QueueDesigns(std::size_t rows, std::size_t pairs, bool dequeFirst) {
-  bench::PrintHeading("The row queue: blocks against a deque, " + std::to_string(rows) + " rows");
-  std::vector<double> ratios;
-  std::vector<double> blocks;
-  std::vector<double> deques;
-  bool same = true;
-  for (std::size_t pair = 0; pair < pairs; ++pair) {
-    const bool dequeNow = (pair % 2 == 0) == dequeFirst;
-    QueueRun runs[2];
-    runs[dequeNow ? 1 : 0] = TimeQueue(rows, dequeNow);
-    runs[dequeNow ? 0 : 1] = TimeQueue(rows, !dequeNow);
-    same = same && runs[0].rows == rows && runs[1].rows == rows && runs[0].units == runs[1].units;
-    blocks.push_back(runs[0].seconds);
-    deques.push_back(runs[1].seconds);
-    ratios.push_back(runs[1].seconds / runs[0].seconds);
-    std::printf(
-        "pair %2zu (%s first): blocks %s, peak +%s; deque %s, peak +%s; deque / blocks %.3f\n",
-        pair + 1, dequeNow ? "deque" : "blocks", bench::Millis(runs[0].seconds).c_str(),
-        bench::MiB(runs[0].peakGrowth).c_str(), bench::Millis(runs[1].seconds).c_str(),
-        bench::MiB(runs[1].peakGrowth).c_str(), ratios.back());
-  }
-  std::sort(ratios.begin(), ratios.end());
-  const bench::Stats b = bench::Summarize(blocks);
-  const bench::Stats d = bench::Summarize(deques);
-  std::printf("blocks median %s (min %s), deque median %s (min %s)\n",
-              bench::Millis(b.median).c_str(), bench::Millis(b.min).c_str(),
-              bench::Millis(d.median).c_str(), bench::Millis(d.min).c_str());
-  std::printf(
-      "deque / blocks by pair: median %.3f, min %.3f, max %.3f; every row and label alike: %s\n",
-      bench::Summarize(ratios).median, ratios.front(), ratios.back(), same ? "yes" : "NO");
-  return same ? bench::Verdict::kHolds : bench::Verdict::kDoesNotHold;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,7 +62,6 @@ int main(int argc, char** argv) {
     // One process a part, one after the other (one instance of the program at a time). The
     // worst verdict wins: a part that could not run outweighs a missed goal.
     const std::string only = run.Text("--only");
-    if (only == "queue") return run.Finish(RunPart("queue", run));
     bench::Verdict verdict = bench::Verdict::kHolds;
     for (const char* name : {"rows", "share", "folder", "big-folder", "busy"}) {
       if (!only.empty() && only != name) continue;
@@ -178,9 +72,6 @@ int main(int argc, char** argv) {
     return run.Finish(verdict);
   }
 
-  if (part == "queue")
-    return run.Finish(QueueDesigns(run.Number("--rows", 1000000), run.Number("--pairs", 12),
-                                   run.Text("--queue-first") == "deque"));
   TForm1* form = run.StartMainWindow();
   if (form == nullptr) return bench::BenchProgram::kCouldNotRun;
   bench::CountPaintedRows(*form);

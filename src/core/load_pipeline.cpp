@@ -5,14 +5,15 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <stdexcept>
 #include <stop_token>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "core/mutex.h"
-#include "core/row_queue.h"
 #include "core/size_label.h"
 #include "core/thread_annotations.h"
 #include "core/worker_threads.h"
@@ -21,13 +22,47 @@ namespace spisator::core {
 
 namespace {
 
+// A row between the reader and the taker: its line, its path and its label end to end in a text of
+// its own, which stays where it is from the row's making to its end, so a lookup reads the path and
+// writes the label, and the taker reads the row, with the lock given back.
+struct PendingRow {
+  // A file's row, with room for the label its lookup writes.
+  PendingRow(std::u16string_view line, std::u16string_view path, std::size_t labelRoom)
+      : text(line.size() + path.size() + labelRoom, u'\0'),
+        lineLength(static_cast<std::uint32_t>(line.size())),
+        pathLength(static_cast<std::uint32_t>(path.size())) {
+    std::copy(path.begin(), path.end(), std::copy(line.begin(), line.end(), text.begin()));
+  }
+  // A folder's row, with its label.
+  PendingRow(std::u16string_view line, std::u16string_view label)
+      : PendingRow(line, {}, label.size()) {
+    SetLabel(label);
+    done = true;
+  }
+
+  std::u16string_view Line() const { return {text.data(), lineLength}; }
+  std::u16string_view Path() const { return {text.data() + lineLength, pathLength}; }
+  std::u16string_view Label() const { return {text.data() + lineLength + pathLength, labelLength}; }
+  // Within the room made for it.
+  void SetLabel(std::u16string_view label) {
+    std::copy(label.begin(), label.end(), text.begin() + lineLength + pathLength);
+    labelLength = static_cast<std::uint32_t>(label.size());
+  }
+
+  std::u16string text;
+  std::uint32_t lineLength = 0;
+  std::uint32_t pathLength = 0;
+  std::uint32_t labelLength = 0;
+  bool done = false;  // its label is written; guarded by the pipeline's mutex
+};
+
 // The most threads a Load starts for lookups, whatever the lookup asks for.
 constexpr unsigned kMostLookupThreads = 64;
 // The most lookups one thread claims at a time, so that a few threads share a short folder.
 constexpr std::size_t kMostClaimed = 16;
 // How long an idle lookup thread waits before it looks for rows that were too few to wake it.
 constexpr std::chrono::milliseconds kLookAgainAfter{2};
-// The most rows a take finds ready under the lock at once.
+// The most rows a take finds ready under the lock at once, to give them with the lock given back.
 constexpr std::size_t kTakenAtOnce = 256;
 // The threads of a Load at most: the reader, the lookups and the one that cancels after a stop.
 constexpr std::size_t kMostThreads = kMostLookupThreads + 2;
@@ -81,9 +116,12 @@ struct LoadPipeline::State : std::enable_shared_from_this<LoadPipeline::State> {
   // token's callbacks end on a semaphore that libstdc++ 12 on Windows can leave waiting forever.
   std::condition_variable lookupsWaiting;  // rows to look up, the reading ended, or a stop
   std::condition_variable roomReady;       // the taker took rows, or a stop
-  // Rows are numbered from 0 in the Load's order; the queue holds those not yet let go. Its
-  // rows are guarded by `mutex` too, which the analysis cannot be told from inside the queue.
-  const std::unique_ptr<RowQueue> queue = settings.rowsInADeque ? MakeRowDeque() : MakeRowBlocks();
+  // Rows are numbered from 0 in the Load's order; `pending` holds those not yet let go, from row
+  // `rowsLetGo` on. Its elements stay in place as rows are added at its end and let go at its
+  // front, which is what lets a row be read and written outside the lock. A row's `done` is
+  // guarded by `mutex` too, which the analysis cannot be told from inside the row.
+  std::deque<PendingRow> pending SPISATOR_GUARDED_BY(mutex);
+  std::uint64_t rowsLetGo SPISATOR_GUARDED_BY(mutex) = 0;
   std::uint64_t rowsAdded SPISATOR_GUARDED_BY(mutex) = 0;
   std::uint64_t rowsTaken SPISATOR_GUARDED_BY(mutex) = 0;
   // No row before it waits for a thread to claim it.
@@ -166,27 +204,21 @@ class LoadPipeline::State::Reader final : public EntryRowTarget, public ScanObse
 
  private:
   // Waits while too many rows are ahead of the taker; a stopped Load adds nothing. A folder row
-  // gets its label at once, a file row room for the label its lookup writes. What the queue
-  // allocates it allocates with the lock given back, and the lookup is woken after it.
+  // gets its label at once, a file row room for the label its lookup writes. The row is made
+  // before the lock is taken, and the lookup is woken after it is given back.
   bool Add(std::u16string_view line, std::u16string_view path, bool file) {
-    const std::size_t units =
-        line.size() + (file ? path.size() + state_.labelRoom : kNoSizeLabel.size());
-    if (units > UINT32_MAX / 2) throw std::length_error("row too long");
-    const NewRow row{line, path, file ? std::u16string_view{} : kNoSizeLabel, !file, units};
-    state_.queue->Prepare(row);
+    if (line.size() + path.size() + state_.labelRoom > UINT32_MAX / 2)
+      throw std::length_error("row too long");
+    PendingRow row =
+        file ? PendingRow(line, path, state_.labelRoom) : PendingRow(line, kNoSizeLabel);
     bool wakeALookup = false;
     {
       MutexLock lock(state_.mutex);
-      for (;;) {
-        while (!state_.stop.stop_requested() &&
-               state_.rowsAdded - state_.rowsTaken >= state_.settings.rowsAhead)
-          lock.Wait(state_.roomReady);
-        if (state_.stop.stop_requested()) return false;
-        if (state_.queue->Add(row)) break;
-        lock.Unlock();
-        state_.queue->MakeRoom(units);
-        lock.Lock();
-      }
+      while (!state_.stop.stop_requested() &&
+             state_.rowsAdded - state_.rowsTaken >= state_.settings.rowsAhead)
+        lock.Wait(state_.roomReady);
+      if (state_.stop.stop_requested()) return false;
+      state_.pending.push_back(std::move(row));
       ++state_.rowsAdded;
       // Waking a thread is a call into the system (under Wine a round trip to its server), so an
       // idle lookup is woken for a claim's worth of rows; fewer it finds on its own look.
@@ -239,7 +271,7 @@ void LoadPipeline::State::Read() {
 // One lookup thread: claims the oldest rows that wait for a size, a few at a time, so the rows
 // at the front, which the taker waits for, are looked up first.
 void LoadPipeline::State::LookUpRows() {
-  std::vector<QueuedRow> claimed;
+  std::vector<PendingRow*> claimed;
   try {
     // Claiming, under the lock, then never allocates.
     claimed.reserve(kMostClaimed);
@@ -265,22 +297,21 @@ void LoadPipeline::State::LookUpRows() {
     // Rows with a label from the start (folders) may have been taken before any thread passed.
     nextLookup = std::max(nextLookup, rowsTaken);
     while (claimed.size() < most && nextLookup < rowsAdded) {
-      const QueuedRow row = queue->At(nextLookup++);
-      if (!*row.done) claimed.push_back(row);
+      PendingRow& row = pending[static_cast<std::size_t>(nextLookup++ - rowsLetGo)];
+      if (!row.done) claimed.push_back(&row);
     }
     if (claimed.empty()) continue;
     lock.Unlock();
-    for (const QueuedRow& row : claimed) {
+    for (PendingRow* row : claimed) {
       if (stop.stop_requested()) break;
       const std::u16string label =
-          FormatSizeLabel(sizes->QueryFileSize(row.path), options.decimalSeparator);
+          FormatSizeLabel(sizes->QueryFileSize(row->Path()), options.decimalSeparator);
       if (label.size() > labelRoom) throw std::length_error("size label too long");
-      std::copy(label.begin(), label.end(), row.label);
-      *row.labelLength = static_cast<std::uint32_t>(label.size());
+      row->SetLabel(label);
     }
     lock.Lock();
     if (stop.stop_requested()) break;
-    for (const QueuedRow& row : claimed) *row.done = true;
+    for (PendingRow* row : claimed) row->done = true;
     lock.Unlock();
     Notify();
     lock.Lock();
@@ -350,7 +381,7 @@ std::size_t LoadPipeline::TakeRows(RowSink& sink, std::size_t maxRows) {
   State& state = *state_;
   // A few hundred rows at a time: found done under the lock, read in place after it, since no
   // other thread touches a row once it is done, and let go only once given.
-  std::array<QueuedRow, kTakenAtOnce> ready;
+  std::array<const PendingRow*, kTakenAtOnce> ready;
   std::size_t given = 0;
   while (given < maxRows) {
     std::uint64_t first = 0;
@@ -362,9 +393,10 @@ std::size_t LoadPipeline::TakeRows(RowSink& sink, std::size_t maxRows) {
       first = state.rowsTaken;
       const std::size_t most = std::min(kTakenAtOnce, maxRows - given);
       while (count < most && first + count < state.rowsAdded) {
-        const QueuedRow row = state.queue->At(first + count);
-        if (!*row.done) break;
-        ready[count++] = row;
+        const PendingRow& row =
+            state.pending[static_cast<std::size_t>(first + count - state.rowsLetGo)];
+        if (!row.done) break;
+        ready[count++] = &row;
       }
       state.rowsTaken = first + count;
       // Nothing was ready: the next row that is done tells the taker again.
@@ -372,14 +404,12 @@ std::size_t LoadPipeline::TakeRows(RowSink& sink, std::size_t maxRows) {
     }
     if (count == 0) break;
     state.roomReady.notify_all();
-    for (std::size_t i = 0; i < count; ++i)
-      sink.AddRow(ready[i].line, {ready[i].label, *ready[i].labelLength});
+    for (std::size_t i = 0; i < count; ++i) sink.AddRow(ready[i]->Line(), ready[i]->Label());
     given += count;
     {
       const MutexLock lock(state.mutex);
-      state.queue->LetGoBefore(first + count);
+      for (; state.rowsLetGo < first + count; ++state.rowsLetGo) state.pending.pop_front();
     }
-    state.queue->FreeWhatWentOutsideTheLock();
   }
   return given;
 }

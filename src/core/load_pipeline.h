@@ -23,8 +23,6 @@ struct LoadSettings {
   unsigned lookupThreads = 0;
   // Run first on each of the pipeline's threads, for what the platform sets per thread.
   std::function<void()> threadStarted = nullptr;
-  // The rows wait in a std::deque instead of blocks: the two designs measured side by side.
-  bool rowsInADeque = false;
 };
 
 class LoadPipeline {
