@@ -197,8 +197,8 @@ class LoadPipeline::State::Reader final : public EntryRowTarget, public ScanObse
     Add(line, path, true);
   }
 
-  bool Continue(std::uint64_t entriesRead) override {
-    state_.entriesRead.store(entriesRead, std::memory_order_relaxed);
+  bool Continue(std::uint64_t entriesSoFar) override {
+    state_.entriesRead.store(entriesSoFar, std::memory_order_relaxed);
     return !state_.stop.stop_requested();
   }
 
