@@ -49,6 +49,16 @@ std::chrono::steady_clock::time_point InTenSeconds() {
   return std::chrono::steady_clock::now() + 10s;
 }
 
+// Waits, with a generous bound, until a detached thread has freed `held`, then lets it leave its
+// last instructions before the test goes on; false when it never freed it.
+template <class T>
+bool FreedByADetachedThread(const std::weak_ptr<T>& held) {
+  for (int i = 0; i < 10000 && !held.expired(); ++i) std::this_thread::sleep_for(1ms);
+  const bool freed = held.expired();
+  std::this_thread::sleep_for(20ms);
+  return freed;
+}
+
 TEST(WorkerThreads, CountsEachThreadUntilItsBodyReturns) {
   Gate first;
   Gate rest;
@@ -131,10 +141,7 @@ TEST(WorkerThreads, TheEndLeavesAThreadThatStillRunsToEndOnItsOwn) {
   }
   stuck.Open();
   owner.join();
-  for (int i = 0; i < 10000 && !alive.expired(); ++i) std::this_thread::sleep_for(1ms);
-  EXPECT_TRUE(alive.expired()) << "the thread ended and freed what it held";
-  // Let the detached thread leave its last instructions before the test ends.
-  std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(FreedByADetachedThread(alive)) << "the thread ended and freed what it held";
 }
 
 // The owner of the threads can be held by them, as a Load's shared state is: the last thread to
@@ -151,9 +158,7 @@ TEST(WorkerThreads, ALastOwnerOnOneOfTheThreadsEndsThemWithoutWaitingForItself) 
   ASSERT_TRUE(owner->threads.WaitUntilAtMost(1, InTenSeconds()));
   owner.reset();
   last.Open();
-  for (int i = 0; i < 10000 && !alive.expired(); ++i) std::this_thread::sleep_for(1ms);
-  EXPECT_TRUE(alive.expired());
-  std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(FreedByADetachedThread(alive));
 }
 
 TEST(WorkerThreads, AStartBeyondTheRoomRaisesAndCountsNothing) {
