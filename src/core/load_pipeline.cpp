@@ -406,9 +406,16 @@ std::size_t LoadPipeline::TakeRows(RowSink& sink, std::size_t maxRows) {
     state.roomReady.notify_all();
     for (std::size_t i = 0; i < count; ++i) sink.AddRow(ready[i]->Line(), ready[i]->Label());
     given += count;
+    // Their texts are freed after the lock, so the reader and the lookups never wait behind it.
+    std::array<std::u16string, kTakenAtOnce> gone;
     {
       const MutexLock lock(state.mutex);
-      for (; state.rowsLetGo < first + count; ++state.rowsLetGo) state.pending.pop_front();
+      for (std::u16string& text : gone) {
+        if (state.rowsLetGo == first + count) break;
+        text = std::move(state.pending.front().text);
+        state.pending.pop_front();
+        ++state.rowsLetGo;
+      }
     }
   }
   return given;
