@@ -5,7 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <stdexcept>
 #include <stop_token>
@@ -26,6 +25,7 @@ namespace {
 // its own, which stays where it is from the row's making to its end, so a lookup reads the path and
 // writes the label, and the taker reads the row, with the lock given back.
 struct PendingRow {
+  PendingRow() = default;
   // A file's row, with room for the label its lookup writes.
   PendingRow(std::u16string_view line, std::u16string_view path, std::size_t labelRoom)
       : text(line.size() + path.size() + labelRoom, u'\0'),
@@ -83,7 +83,8 @@ struct LoadPipeline::State : std::enable_shared_from_this<LoadPipeline::State> {
         enumeration(std::move(entries)),
         sizes(std::move(lookup)),
         settings(loadSettings),
-        rowsReady(std::move(ready)) {}
+        rowsReady(std::move(ready)),
+        pending(settings.rowsAhead + kTakenAtOnce) {}
 
   class Reader;
   // The threads' bodies, below.
@@ -116,11 +117,15 @@ struct LoadPipeline::State : std::enable_shared_from_this<LoadPipeline::State> {
   // token's callbacks end on a semaphore that libstdc++ 12 on Windows can leave waiting forever.
   std::condition_variable lookupsWaiting;  // rows to look up, the reading ended, or a stop
   std::condition_variable roomReady;       // the taker took rows, or a stop
-  // Rows are numbered from 0 in the Load's order; `pending` holds those not yet let go, from row
-  // `rowsLetGo` on. Its elements stay in place as rows are added at its end and let go at its
-  // front, which is what lets a row be read and written outside the lock. A row's `done` is
-  // guarded by `mutex` too, which the analysis cannot be told from inside the row.
-  std::deque<PendingRow> pending SPISATOR_GUARDED_BY(mutex);
+  // Rows are numbered from 0 in the Load's order; those not yet let go, from row `rowsLetGo` on,
+  // wait in `pending`, a ring made once for as many rows as may be ahead of the taker and the
+  // taker's batch: a row stays in its place until it is let go, which is what lets it be read and
+  // written outside the lock, and adding or letting go of a row never allocates under the lock.
+  // A row's `done` is guarded by `mutex` too, which the analysis cannot be told from inside it.
+  std::vector<PendingRow> pending SPISATOR_GUARDED_BY(mutex);
+  PendingRow& Row(std::uint64_t number) SPISATOR_REQUIRES(mutex) {
+    return pending[static_cast<std::size_t>(number % pending.size())];
+  }
   std::uint64_t rowsLetGo SPISATOR_GUARDED_BY(mutex) = 0;
   std::uint64_t rowsAdded SPISATOR_GUARDED_BY(mutex) = 0;
   std::uint64_t rowsTaken SPISATOR_GUARDED_BY(mutex) = 0;
@@ -214,11 +219,13 @@ class LoadPipeline::State::Reader final : public EntryRowTarget, public ScanObse
     bool wakeALookup = false;
     {
       MutexLock lock(state_.mutex);
+      // Rows taken wait to be let go until the next take, a batch at most: the ring has room for
+      // them beside the rows ahead.
       while (!state_.stop.stop_requested() &&
              state_.rowsAdded - state_.rowsTaken >= state_.settings.rowsAhead)
         lock.Wait(state_.roomReady);
       if (state_.stop.stop_requested()) return false;
-      state_.pending.push_back(std::move(row));
+      state_.Row(state_.rowsAdded) = std::move(row);
       ++state_.rowsAdded;
       // Waking a thread is a call into the system (under Wine a round trip to its server), so an
       // idle lookup is woken for a claim's worth of rows; fewer it finds on its own look.
@@ -297,7 +304,7 @@ void LoadPipeline::State::LookUpRows() {
     // Rows with a label from the start (folders) may have been taken before any thread passed.
     nextLookup = std::max(nextLookup, rowsTaken);
     while (claimed.size() < most && nextLookup < rowsAdded) {
-      PendingRow& row = pending[static_cast<std::size_t>(nextLookup++ - rowsLetGo)];
+      PendingRow& row = Row(nextLookup++);
       if (!row.done) claimed.push_back(&row);
     }
     if (claimed.empty()) continue;
@@ -380,21 +387,24 @@ LoadPipeline::~LoadPipeline() {
 std::size_t LoadPipeline::TakeRows(RowSink& sink, std::size_t maxRows) {
   State& state = *state_;
   // A few hundred rows at a time: found done under the lock, read in place after it, since no
-  // other thread touches a row once it is done, and let go only once given.
+  // other thread touches a row once it is done, and let go at the next take, once given (or once
+  // the sink has raised).
   std::array<const PendingRow*, kTakenAtOnce> ready;
   std::size_t given = 0;
   while (given < maxRows) {
-    std::uint64_t first = 0;
     std::size_t count = 0;
+    // Their texts are freed after the lock, so the reader and the lookups never wait behind it.
+    std::array<std::u16string, kTakenAtOnce> gone;
     {
       const MutexLock lock(state.mutex);
+      for (std::size_t i = 0; state.rowsLetGo < state.rowsTaken; ++i, ++state.rowsLetGo)
+        gone[i] = std::move(state.Row(state.rowsLetGo).text);
       if (state.failure) std::rethrow_exception(std::exchange(state.failure, nullptr));
       if (state.stop.stop_requested()) break;
-      first = state.rowsTaken;
+      const std::uint64_t first = state.rowsTaken;
       const std::size_t most = std::min(kTakenAtOnce, maxRows - given);
       while (count < most && first + count < state.rowsAdded) {
-        const PendingRow& row =
-            state.pending[static_cast<std::size_t>(first + count - state.rowsLetGo)];
+        const PendingRow& row = state.Row(first + count);
         if (!row.done) break;
         ready[count++] = &row;
       }
@@ -402,21 +412,10 @@ std::size_t LoadPipeline::TakeRows(RowSink& sink, std::size_t maxRows) {
       // Nothing was ready: the next row that is done tells the taker again.
       if (given == 0 && count == 0) state.notifyPending.store(false);
     }
-    if (count == 0) break;
     state.roomReady.notify_all();
+    if (count == 0) break;
     for (std::size_t i = 0; i < count; ++i) sink.AddRow(ready[i]->Line(), ready[i]->Label());
     given += count;
-    // Their texts are freed after the lock, so the reader and the lookups never wait behind it.
-    std::array<std::u16string, kTakenAtOnce> gone;
-    {
-      const MutexLock lock(state.mutex);
-      for (std::u16string& text : gone) {
-        if (state.rowsLetGo == first + count) break;
-        text = std::move(state.pending.front().text);
-        state.pending.pop_front();
-        ++state.rowsLetGo;
-      }
-    }
   }
   return given;
 }
