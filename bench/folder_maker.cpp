@@ -33,8 +33,8 @@ bool WriteText(const std::u16string& path, const std::string& text) {
 }
 
 // Under Wine, creating a file in a folder costs a scan of the folder (the name's case is looked up
-// among the names there), so 100,000 files take a quarter of an hour; the host makes them in
-// seconds. Wine starts host programs as it starts its own.
+// among the names there), so the host makes the files (BENCHMARKS.md, "Figures that were in the
+// code"). Wine starts host programs as it starts its own.
 bool MakeFilesOnHost(const std::u16string& folder, const std::u16string& marker, int files) {
   const std::u16string scriptPath = folder + u".sh";
   std::string script = "set -e\ncd '" + test::UnixPath(folder) + "'\n";

@@ -26,8 +26,8 @@ void ResetPaints();
 int VisibleRows(TForm1& form);
 
 // The list box alone: the same lines added to a hidden list box of the same kind, redraw off,
-// its storage reserved in the program's doubling steps. (One LB_INITSTORAGE for every row is no
-// better than none under Wine: a million rows take 18 s either way, against under 1 s in steps.)
+// its storage reserved in the program's doubling steps: under Wine, storage reserved a row at a
+// time is no better than none (BENCHMARKS.md, "Figures that were in the code").
 struct BareListRun {
   double seconds = 0;
   std::size_t growth = 0;  // private bytes

@@ -8,51 +8,52 @@
 #include <exception>
 #include <stdexcept>
 #include <stop_token>
-#include <thread>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "core/mutex.h"
 #include "core/size_label.h"
 #include "core/thread_annotations.h"
+#include "core/worker_threads.h"
 
 namespace spisator::core {
 
 namespace {
 
-// Rows between the reader and the taker, a few hundred at a time in one block with their texts
-// end to end in a buffer that never moves: a row costs no allocation of its own, a lookup reads
-// its path and writes its label in place without the lock, and the taker reads its rows in place.
-struct RowBlock {
-  static constexpr std::size_t kRows = 256;
-  static constexpr std::size_t kUnits = 16 * 1024;  // more for a single row that needs more
-
-  struct Row {
-    std::uint32_t line = 0;  // offsets in `text`; a file row's path follows its line
-    std::uint32_t lineLength = 0;
-    std::uint32_t pathLength = 0;
-    std::uint32_t label = 0;  // room for the label follows the path
-    std::uint32_t labelLength = 0;
-    bool done = false;  // its label is written; guarded by the pipeline's mutex
-  };
-
-  explicit RowBlock(std::size_t units) : text(new char16_t[units]), capacity(units) {}
-
-  std::u16string_view Line(const Row& row) const { return {text.get() + row.line, row.lineLength}; }
-  std::u16string_view Path(const Row& row) const {
-    return {text.get() + row.line + row.lineLength, row.pathLength};
+// A row between the reader and the taker: its line, its path and its label end to end in a text of
+// its own, which stays where it is from the row's making to its end, so a lookup reads the path and
+// writes the label, and the taker reads the row, with the lock given back.
+struct PendingRow {
+  PendingRow() = default;
+  // A file's row, with room for the label its lookup writes.
+  PendingRow(std::u16string_view line, std::u16string_view path, std::size_t labelRoom)
+      : text(line.size() + path.size() + labelRoom, u'\0'),
+        lineLength(static_cast<std::uint32_t>(line.size())),
+        pathLength(static_cast<std::uint32_t>(path.size())) {
+    std::copy(path.begin(), path.end(), std::copy(line.begin(), line.end(), text.begin()));
   }
-  std::u16string_view Label(const Row& row) const {
-    return {text.get() + row.label, row.labelLength};
+  // A folder's row, with its label.
+  PendingRow(std::u16string_view line, std::u16string_view label)
+      : PendingRow(line, {}, label.size()) {
+    SetLabel(label);
+    done = true;
   }
 
-  std::unique_ptr<char16_t[]> text;
-  std::size_t capacity;
-  std::size_t used = 0;            // units of `text` in use; only the reader writes it
-  std::uint64_t first = 0;         // the Load's number of the block's first row
-  std::size_t count = 0;           // rows in use; guarded by the pipeline's mutex
-  std::unique_ptr<RowBlock> next;  // the block after it; guarded by the pipeline's mutex
-  std::array<Row, kRows> rows;
+  std::u16string_view Line() const { return {text.data(), lineLength}; }
+  std::u16string_view Path() const { return {text.data() + lineLength, pathLength}; }
+  std::u16string_view Label() const { return {text.data() + lineLength + pathLength, labelLength}; }
+  // Within the room made for it.
+  void SetLabel(std::u16string_view label) {
+    std::copy(label.begin(), label.end(), text.begin() + lineLength + pathLength);
+    labelLength = static_cast<std::uint32_t>(label.size());
+  }
+
+  std::u16string text;
+  std::uint32_t lineLength = 0;
+  std::uint32_t pathLength = 0;
+  std::uint32_t labelLength = 0;
+  bool done = false;  // its label is written; guarded by the pipeline's mutex
 };
 
 // The most threads a Load starts for lookups, whatever the lookup asks for.
@@ -61,8 +62,8 @@ constexpr unsigned kMostLookupThreads = 64;
 constexpr std::size_t kMostClaimed = 16;
 // How long an idle lookup thread waits before it looks for rows that were too few to wake it.
 constexpr std::chrono::milliseconds kLookAgainAfter{2};
-// Blocks kept for the reader once taken, so that a long Load reuses the same few.
-constexpr std::size_t kSpareBlocks = 4;
+// The most rows a take finds ready under the lock at once, to give them with the lock given back.
+constexpr std::size_t kTakenAtOnce = 256;
 // The threads of a Load at most: the reader, the lookups and the one that cancels after a stop.
 constexpr std::size_t kMostThreads = kMostLookupThreads + 2;
 // After a stop the calls still waiting are cancelled again at this interval, for this long: a
@@ -82,18 +83,17 @@ struct LoadPipeline::State : std::enable_shared_from_this<LoadPipeline::State> {
         enumeration(std::move(entries)),
         sizes(std::move(lookup)),
         settings(loadSettings),
-        rowsReady(std::move(ready)) {
-    // Made room for here, so that no thread allocates while it holds the lock.
-    spares.reserve(kSpareBlocks);
-    threads.reserve(kMostThreads);
-  }
-  // A thread that started while the pipeline went is left to end on its own. The chain of
-  // blocks goes one at a time, not by a recursion as deep as it is long.
-  ~State() {
-    for (std::thread& thread : threads)
-      if (thread.joinable()) thread.detach();
-    while (firstBlock) firstBlock = std::move(firstBlock->next);
-  }
+        rowsReady(std::move(ready)),
+        pending(settings.rowsAhead + kTakenAtOnce) {}
+
+  class Reader;
+  // The threads' bodies, below.
+  void Start();
+  void Read();
+  void EndReading(ScanOutcome ended) SPISATOR_EXCLUDES(mutex);
+  void LookUp();
+  void LookUpRows();
+  void Cancel();
 
   // Set before any thread starts, then only read.
   const std::u16string folderPath;
@@ -117,15 +117,16 @@ struct LoadPipeline::State : std::enable_shared_from_this<LoadPipeline::State> {
   // token's callbacks end on a semaphore that libstdc++ 12 on Windows can leave waiting forever.
   std::condition_variable lookupsWaiting;  // rows to look up, the reading ended, or a stop
   std::condition_variable roomReady;       // the taker took rows, or a stop
-  std::condition_variable threadsEnded;
-  // Rows are numbered from 0 in the Load's order; the blocks hold those not yet taken, in order,
-  // chained from the first, the last one being filled by the reader. Chained, they are added and
-  // taken without an allocation under the lock. A block's rows, count and link are guarded by
-  // `mutex` too, which the analysis cannot be told from inside the block.
-  std::unique_ptr<RowBlock> firstBlock SPISATOR_GUARDED_BY(mutex);
-  RowBlock* lastBlock SPISATOR_GUARDED_BY(mutex) = nullptr;
-  RowBlock* lookupBlock SPISATOR_GUARDED_BY(mutex) = nullptr;  // where the last claim was, or null
-  std::vector<std::unique_ptr<RowBlock>> spares SPISATOR_GUARDED_BY(mutex);
+  // Rows are numbered from 0 in the Load's order; those not yet let go, from row `rowsLetGo` on,
+  // wait in `pending`, a ring made once for as many rows as may be ahead of the taker and the
+  // taker's batch: a row stays in its place until it is let go, which is what lets it be read and
+  // written outside the lock, and adding or letting go of a row never allocates under the lock.
+  // A row's `done` is guarded by `mutex` too, which the analysis cannot be told from inside it.
+  std::vector<PendingRow> pending SPISATOR_GUARDED_BY(mutex);
+  PendingRow& Row(std::uint64_t number) SPISATOR_REQUIRES(mutex) {
+    return pending[static_cast<std::size_t>(number % pending.size())];
+  }
+  std::uint64_t rowsLetGo SPISATOR_GUARDED_BY(mutex) = 0;
   std::uint64_t rowsAdded SPISATOR_GUARDED_BY(mutex) = 0;
   std::uint64_t rowsTaken SPISATOR_GUARDED_BY(mutex) = 0;
   // No row before it waits for a thread to claim it.
@@ -135,9 +136,8 @@ struct LoadPipeline::State : std::enable_shared_from_this<LoadPipeline::State> {
   ScanOutcome outcome SPISATOR_GUARDED_BY(mutex);
   // What a thread of the pipeline raised before any stop; ends the Load.
   std::exception_ptr failure SPISATOR_GUARDED_BY(mutex);
-  int threadsRunning SPISATOR_GUARDED_BY(mutex) = 0;
   unsigned lookupThreads SPISATOR_GUARDED_BY(mutex) = 1;
-  std::vector<std::thread> threads SPISATOR_GUARDED_BY(mutex);
+  WorkerThreads threads{kMostThreads};
 
   // Calls between two empty TakeRows fold into one. None is made once the pipeline has gone: a
   // thread that outlives it must not reach its taker.
@@ -177,82 +177,21 @@ struct LoadPipeline::State : std::enable_shared_from_this<LoadPipeline::State> {
     Notify();
   }
 
-  // The block that holds row `number`, which must be added and not yet taken: a claim follows
-  // the one before it.
-  RowBlock& BlockOf(std::uint64_t number) SPISATOR_REQUIRES(mutex) {
-    RowBlock* block = lookupBlock;
-    if (block == nullptr || block->first > number) block = firstBlock.get();
-    while (number >= block->first + block->count) block = block->next.get();
-    lookupBlock = block;
-    return *block;
-  }
-
-  bool RoomAtTheEnd(std::size_t units) const SPISATOR_REQUIRES(mutex) {
-    return lastBlock != nullptr && lastBlock->count < RowBlock::kRows &&
-           lastBlock->capacity - lastBlock->used >= units;
-  }
-  // Chains an empty block at the end.
-  void Append(std::unique_ptr<RowBlock> block) SPISATOR_REQUIRES(mutex) {
-    block->used = 0;
-    block->count = 0;
-    block->first = rowsAdded;
-    block->next = nullptr;
-    RowBlock* const added = block.get();
-    if (lastBlock != nullptr) {
-      lastBlock->next = std::move(block);
-    } else {
-      firstBlock = std::move(block);
-    }
-    lastBlock = added;
-  }
-
   // Starts a thread running `body`; it holds the state until it ends. None starts once the Load
-  // has been stopped, unless `afterStop`. The thread is made outside the lock: the window's
-  // thread never waits behind a call into the system.
-  bool StartThread(void (*body)(State&), bool afterStop = false) SPISATOR_EXCLUDES(mutex) {
-    {
-      const MutexLock lock(mutex);
-      if (!afterStop && stop.stop_requested()) return false;
-      ++threadsRunning;
-    }
-    std::thread thread;
-    try {
-      thread = std::thread([self = shared_from_this(), body] {
-        if (self->settings.threadStarted) self->settings.threadStarted();
-        body(*self);
-        State& state = *self;
-        {
-          const MutexLock ended(state.mutex);
-          --state.threadsRunning;
-        }
-        state.threadsEnded.notify_all();
-      });
-    } catch (...) {
-      {
-        const MutexLock lock(mutex);
-        --threadsRunning;
-      }
-      threadsEnded.notify_all();
-      throw;
-    }
-    const MutexLock lock(mutex);
-    threads.push_back(std::move(thread));  // room made in advance
+  // has been stopped, unless `afterStop`. Only a thread of the pipeline, or the owner before its
+  // first stop or within it, starts one, so none starts after the count has fallen to 0.
+  bool StartThread(void (State::*body)(), bool afterStop = false) {
+    if (!afterStop && stop.stop_requested()) return false;
+    threads.Start([self = shared_from_this(), body] {
+      if (self->settings.threadStarted) self->settings.threadStarted();
+      (self.get()->*body)();
+    });
     return true;
-  }
-
-  // Moves the threads into `into`, which has room for them.
-  void TakeThreads(std::vector<std::thread>& into) SPISATOR_REQUIRES(mutex) {
-    for (std::thread& thread : threads) into.push_back(std::move(thread));
-    threads.clear();
   }
 };
 
-namespace {
-
-using State = LoadPipeline::State;
-
 // The reader: enumerates and composes every row through the listing rules, on its own thread.
-class Reader final : public EntryRowTarget, public ScanObserver {
+class LoadPipeline::State::Reader final : public EntryRowTarget, public ScanObserver {
  public:
   explicit Reader(State& state) : state_(state) {}
 
@@ -263,59 +202,30 @@ class Reader final : public EntryRowTarget, public ScanObserver {
     Add(line, path, true);
   }
 
-  bool Continue(std::uint64_t entriesRead) override {
-    state_.entriesRead.store(entriesRead, std::memory_order_relaxed);
+  bool Continue(std::uint64_t entriesSoFar) override {
+    state_.entriesRead.store(entriesSoFar, std::memory_order_relaxed);
     return !state_.stop.stop_requested();
   }
 
  private:
   // Waits while too many rows are ahead of the taker; a stopped Load adds nothing. A folder row
-  // gets its label at once, a file row room for the label its lookup writes. A new block is
-  // allocated with the lock given back, and the lookup is woken after it.
+  // gets its label at once, a file row room for the label its lookup writes. The row is made
+  // before the lock is taken, and the lookup is woken after it is given back.
   bool Add(std::u16string_view line, std::u16string_view path, bool file) {
-    const std::size_t units =
-        line.size() + (file ? path.size() + state_.labelRoom : kNoSizeLabel.size());
-    if (units > UINT32_MAX / 2) throw std::length_error("row too long");
-    std::unique_ptr<RowBlock> fresh;
+    if (line.size() + path.size() + state_.labelRoom > UINT32_MAX / 2)
+      throw std::length_error("row too long");
+    PendingRow row =
+        file ? PendingRow(line, path, state_.labelRoom) : PendingRow(line, kNoSizeLabel);
     bool wakeALookup = false;
     {
       MutexLock lock(state_.mutex);
-      for (;;) {
-        while (!state_.stop.stop_requested() &&
-               state_.rowsAdded - state_.rowsTaken >= state_.settings.rowsAhead)
-          lock.Wait(state_.roomReady);
-        if (state_.stop.stop_requested()) return false;
-        if (state_.RoomAtTheEnd(units)) break;
-        if (fresh) {
-          state_.Append(std::move(fresh));
-          break;
-        }
-        if (units <= RowBlock::kUnits && !state_.spares.empty()) {
-          state_.Append(std::move(state_.spares.back()));
-          state_.spares.pop_back();
-          break;
-        }
-        lock.Unlock();
-        fresh = std::make_unique<RowBlock>(std::max(units, RowBlock::kUnits));
-        lock.Lock();
-      }
-      RowBlock& block = *state_.lastBlock;
-      RowBlock::Row& row = block.rows[block.count];
-      char16_t* at = block.text.get() + block.used;
-      row.line = static_cast<std::uint32_t>(block.used);
-      row.lineLength = static_cast<std::uint32_t>(line.size());
-      at = std::copy(line.begin(), line.end(), at);
-      row.pathLength = static_cast<std::uint32_t>(path.size());
-      at = std::copy(path.begin(), path.end(), at);
-      row.label = static_cast<std::uint32_t>(at - block.text.get());
-      row.labelLength = 0;
-      row.done = !file;
-      if (!file) {
-        std::copy(kNoSizeLabel.begin(), kNoSizeLabel.end(), at);
-        row.labelLength = static_cast<std::uint32_t>(kNoSizeLabel.size());
-      }
-      block.used += units;
-      ++block.count;
+      // Rows taken wait to be let go until the next take, a batch at most: the ring has room for
+      // them beside the rows ahead.
+      while (!state_.stop.stop_requested() &&
+             state_.rowsAdded - state_.rowsTaken >= state_.settings.rowsAhead)
+        lock.Wait(state_.roomReady);
+      if (state_.stop.stop_requested()) return false;
+      state_.Row(state_.rowsAdded) = std::move(row);
       ++state_.rowsAdded;
       // Waking a thread is a call into the system (under Wine a round trip to its server), so an
       // idle lookup is woken for a claim's worth of rows; fewer it finds on its own look.
@@ -331,146 +241,131 @@ class Reader final : public EntryRowTarget, public ScanObserver {
 
 // Ends the reading. Whatever failed after a stop (a call cancelled with "operation aborted", a
 // share gone as it was stopped) ends it as stopped.
-void EndReading(State& state, ScanOutcome outcome) SPISATOR_EXCLUDES(state.mutex) {
+void LoadPipeline::State::EndReading(ScanOutcome ended) {
   {
-    const MutexLock lock(state.mutex);
-    if (outcome.end == ScanEnd::kFailed && state.stop.stop_requested()) {
-      outcome.end = ScanEnd::kStopped;
-      outcome.errorCode = 0;
+    const MutexLock lock(mutex);
+    if (ended.end == ScanEnd::kFailed && stop.stop_requested()) {
+      ended.end = ScanEnd::kStopped;
+      ended.errorCode = 0;
     }
-    state.readingEnded = true;
-    state.outcome = outcome;
+    readingEnded = true;
+    outcome = ended;
   }
-  state.lookupsWaiting.notify_all();
-  state.Notify();
+  lookupsWaiting.notify_all();
+  Notify();
 }
 
-void Read(State& state) {
-  ScanOutcome outcome;
+void LoadPipeline::State::Read() {
+  ScanOutcome ended;
   try {
-    Reader reader(state);
-    EntryRows rows(state.folderPath, state.options);
+    Reader reader(*this);
+    EntryRows rows(folderPath, options);
     // A stop that came before the first call: no call is made that a cancel might miss.
-    if (state.stop.stop_requested()) {
-      outcome.end = ScanEnd::kStopped;
+    if (stop.stop_requested()) {
+      ended.end = ScanEnd::kStopped;
     } else {
-      outcome = EnumerateEntries(state.folderPath, *state.enumeration, rows, reader, &reader);
+      ended = EnumerateEntries(folderPath, *enumeration, rows, reader, &reader);
     }
   } catch (...) {
     // The taker raises what was raised; the stop that Fail asks for keeps the outcome from
     // adding a failure of its own.
-    state.Fail(std::current_exception());
-    outcome = {ScanEnd::kFailed, 0, state.entriesRead.load(std::memory_order_relaxed)};
+    Fail(std::current_exception());
+    ended = {ScanEnd::kFailed, 0, entriesRead.load(std::memory_order_relaxed)};
   }
-  EndReading(state, outcome);
+  EndReading(ended);
 }
 
 // One lookup thread: claims the oldest rows that wait for a size, a few at a time, so the rows
 // at the front, which the taker waits for, are looked up first.
-void LookUpRows(State& state) {
-  const std::stop_token stop = state.stop.get_token();
-  struct Claimed {
-    RowBlock* block;
-    RowBlock::Row* row;
-  };
-  std::vector<Claimed> claimed;
+void LoadPipeline::State::LookUpRows() {
+  std::vector<PendingRow*> claimed;
   try {
     // Claiming, under the lock, then never allocates.
     claimed.reserve(kMostClaimed);
   } catch (...) {
-    state.Fail(std::current_exception());
+    Fail(std::current_exception());
     return;
   }
-  MutexLock lock(state.mutex);
+  MutexLock lock(mutex);
   while (!stop.stop_requested()) {
-    if (state.nextLookup == state.rowsAdded) {
-      if (state.readingEnded) break;
+    if (nextLookup == rowsAdded) {
+      if (readingEnded) break;
       // The loop tests again what woke it: rows, the reading's end or a stop.
-      ++state.idleLookups;
-      lock.WaitFor(state.lookupsWaiting, kLookAgainAfter);
-      --state.idleLookups;
+      ++idleLookups;
+      lock.WaitFor(lookupsWaiting, kLookAgainAfter);
+      --idleLookups;
       continue;
     }
     // A share of what is there, so every thread has some while the rows last.
-    const std::uint64_t waiting = state.rowsAdded - state.nextLookup;
+    const std::uint64_t waiting = rowsAdded - nextLookup;
     const std::size_t most = static_cast<std::size_t>(
-        std::clamp<std::uint64_t>(waiting / state.lookupThreads, 1, kMostClaimed));
+        std::clamp<std::uint64_t>(waiting / lookupThreads, 1, kMostClaimed));
     claimed.clear();
     // Rows with a label from the start (folders) may have been taken before any thread passed.
-    state.nextLookup = std::max(state.nextLookup, state.rowsTaken);
-    while (claimed.size() < most && state.nextLookup < state.rowsAdded) {
-      RowBlock& block = state.BlockOf(state.nextLookup);
-      const auto end = std::min<std::uint64_t>(block.first + block.count, state.rowsAdded);
-      for (; claimed.size() < most && state.nextLookup < end; ++state.nextLookup) {
-        RowBlock::Row& row = block.rows[state.nextLookup - block.first];
-        if (!row.done) claimed.push_back({&block, &row});
-      }
+    nextLookup = std::max(nextLookup, rowsTaken);
+    while (claimed.size() < most && nextLookup < rowsAdded) {
+      PendingRow& row = Row(nextLookup++);
+      if (!row.done) claimed.push_back(&row);
     }
     if (claimed.empty()) continue;
     lock.Unlock();
-    for (const Claimed& c : claimed) {
+    for (PendingRow* row : claimed) {
       if (stop.stop_requested()) break;
-      const std::u16string label = FormatSizeLabel(
-          state.sizes->QueryFileSize(c.block->Path(*c.row)), state.options.decimalSeparator);
-      if (label.size() > state.labelRoom) throw std::length_error("size label too long");
-      std::copy(label.begin(), label.end(), c.block->text.get() + c.row->label);
-      c.row->labelLength = static_cast<std::uint32_t>(label.size());
+      const std::u16string label =
+          FormatSizeLabel(sizes->QueryFileSize(row->Path()), options.decimalSeparator);
+      if (label.size() > labelRoom) throw std::length_error("size label too long");
+      row->SetLabel(label);
     }
     lock.Lock();
     if (stop.stop_requested()) break;
-    for (const Claimed& c : claimed) c.row->done = true;
+    for (PendingRow* row : claimed) row->done = true;
     lock.Unlock();
-    state.Notify();
+    Notify();
     lock.Lock();
   }
 }
 
-void LookUp(State& state) {
+void LoadPipeline::State::LookUp() {
   try {
-    LookUpRows(state);
+    LookUpRows();
   } catch (...) {
-    state.Fail(std::current_exception());
+    Fail(std::current_exception());
   }
 }
 
 // After a stop: cancels the calls the other threads still wait in, again and again, until they
 // have all ended or kCancelFor has passed.
-void Cancel(State& state) {
+void LoadPipeline::State::Cancel() {
   const auto until = std::chrono::steady_clock::now() + kCancelFor;
-  MutexLock lock(state.mutex);
-  while (state.threadsRunning > 1) {  // this one counts too
-    lock.Unlock();
-    state.enumeration->CancelWaits();
-    state.sizes->CancelWaits();
-    lock.Lock();
+  while (threads.Running() > 1) {  // this one counts too
+    enumeration->CancelWaits();
+    sizes->CancelWaits();
     const auto now = std::chrono::steady_clock::now();
     if (now >= until) break;
-    lock.WaitUntil(state.threadsEnded, std::min(now + kCancelEvery, until));
+    threads.WaitUntilAtMost(1, std::min(now + kCancelEvery, until));
   }
 }
 
 // The first thread finds out how many lookups to keep in flight, starts them, then reads.
-void Start(State& state) {
+void LoadPipeline::State::Start() {
   try {
-    unsigned lookups = state.settings.lookupThreads;
+    unsigned lookups = settings.lookupThreads;
     // Asked here, beside the window: finding out about a share may wait on it.
-    if (lookups == 0) lookups = state.sizes->LookupsInFlight(state.folderPath);
+    if (lookups == 0) lookups = sizes->LookupsInFlight(folderPath);
     lookups = std::clamp(lookups, 1u, kMostLookupThreads);
     {
-      const MutexLock lock(state.mutex);
-      state.lookupThreads = lookups;
+      const MutexLock lock(mutex);
+      lookupThreads = lookups;
     }
-    for (unsigned i = 0; i < lookups && state.StartThread(&LookUp); ++i) {
+    for (unsigned i = 0; i < lookups && StartThread(&State::LookUp); ++i) {
     }
   } catch (...) {
-    state.Fail(std::current_exception());
-    EndReading(state, {ScanEnd::kStopped, 0, 0});
+    Fail(std::current_exception());
+    EndReading({ScanEnd::kStopped, 0, 0});
     return;
   }
-  Read(state);
+  Read();
 }
-
-}  // namespace
 
 LoadPipeline::LoadPipeline(std::u16string folderPath, ScanOptions options,
                            std::shared_ptr<DirectoryEnumeration> enumeration,
@@ -479,71 +374,48 @@ LoadPipeline::LoadPipeline(std::u16string folderPath, ScanOptions options,
     : state_(std::make_shared<State>(std::move(folderPath), std::move(options),
                                      std::move(enumeration), std::move(sizes), settings,
                                      std::move(rowsReady))) {
-  state_->StartThread(&Start);
+  state_->StartThread(&State::Start);
 }
 
 LoadPipeline::~LoadPipeline() {
   Stop();
   state_->PipelineGone();
-  State& state = *state_;
-  std::vector<std::thread> threads;
-  threads.reserve(kMostThreads);
-  bool running = false;
-  {
-    const MutexLock lock(state.mutex);
-    state.TakeThreads(threads);
-    running = state.threadsRunning != 0;
-  }
   // A thread may wait on a share that never answers: it ends by itself, later.
-  for (std::thread& thread : threads) running ? thread.detach() : thread.join();
+  state_->threads.Release();
 }
 
 std::size_t LoadPipeline::TakeRows(RowSink& sink, std::size_t maxRows) {
   State& state = *state_;
-  // A block at a time: its rows are read in place after the lock is given back, since no other
-  // thread touches a row once it is done, and a block taken whole is held here until its rows
-  // are given; then it is kept for the reader or freed, outside the lock.
+  // A few hundred rows at a time: found done under the lock, read in place after it, since no
+  // other thread touches a row once it is done, and let go at the next take, once given (or once
+  // the sink has raised).
+  std::array<const PendingRow*, kTakenAtOnce> ready;
   std::size_t given = 0;
   while (given < maxRows) {
-    const RowBlock* block = nullptr;
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    std::unique_ptr<RowBlock> taken;
+    std::size_t count = 0;
+    // Their texts are freed after the lock, so the reader and the lookups never wait behind it.
+    std::array<std::u16string, kTakenAtOnce> gone;
     {
       const MutexLock lock(state.mutex);
+      for (std::size_t i = 0; state.rowsLetGo < state.rowsTaken; ++i, ++state.rowsLetGo)
+        gone[i] = std::move(state.Row(state.rowsLetGo).text);
       if (state.failure) std::rethrow_exception(std::exchange(state.failure, nullptr));
       if (state.stop.stop_requested()) break;
-      RowBlock* const first = state.firstBlock.get();
-      if (first != nullptr) {
-        block = first;
-        begin = static_cast<std::size_t>(state.rowsTaken - first->first);
-        end = begin;
-        while (given + (end - begin) < maxRows && end < first->count && first->rows[end].done)
-          ++end;
-        state.rowsTaken = first->first + end;
-        // A block taken whole goes, unless the reader may still add to it.
-        if (end == first->count && first != state.lastBlock) {
-          taken = std::move(state.firstBlock);
-          state.firstBlock = std::move(taken->next);
-          if (state.lookupBlock == first) state.lookupBlock = nullptr;
-        }
+      const std::uint64_t first = state.rowsTaken;
+      const std::size_t most = std::min(kTakenAtOnce, maxRows - given);
+      while (count < most && first + count < state.rowsAdded) {
+        const PendingRow& row = state.Row(first + count);
+        if (!row.done) break;
+        ready[count++] = &row;
       }
+      state.rowsTaken = first + count;
       // Nothing was ready: the next row that is done tells the taker again.
-      if (given == 0 && end == begin && !taken) state.notifyPending.store(false);
+      if (given == 0 && count == 0) state.notifyPending.store(false);
     }
-    if (end > begin) {
-      state.roomReady.notify_all();
-      for (std::size_t i = begin; i < end; ++i) {
-        const RowBlock::Row& row = block->rows[i];
-        sink.AddRow(block->Line(row), block->Label(row));
-      }
-      given += end - begin;
-    }
-    if (!taken) break;
-    if (taken->capacity == RowBlock::kUnits) {
-      const MutexLock lock(state.mutex);
-      if (state.spares.size() < kSpareBlocks) state.spares.push_back(std::move(taken));
-    }
+    state.roomReady.notify_all();
+    if (count == 0) break;
+    for (std::size_t i = 0; i < count; ++i) sink.AddRow(ready[i]->Line(), ready[i]->Label());
+    given += count;
   }
   return given;
 }
@@ -576,34 +448,18 @@ void LoadPipeline::Stop() {
   // The calls waiting now are cancelled at once; those that begin later, by a thread that cancels
   // again while any is left.
   if (state.cancelling.exchange(true)) return;
-  {
-    const MutexLock lock(state.mutex);
-    if (state.threadsRunning == 0) return;
-  }
+  if (state.threads.Running() == 0) return;
   state.enumeration->CancelWaits();
   state.sizes->CancelWaits();
   try {
-    state.StartThread(&Cancel, true);
+    state.StartThread(&State::Cancel, true);
   } catch (...) {
     // No thread to cancel again: the cancel above is all there is.
   }
 }
 
 bool LoadPipeline::WaitForThreads(std::chrono::milliseconds timeout) {
-  State& state = *state_;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  std::vector<std::thread> threads;
-  threads.reserve(kMostThreads);
-  {
-    MutexLock lock(state.mutex);
-    bool waiting = true;
-    while (state.threadsRunning != 0 && waiting)
-      waiting = lock.WaitUntil(state.threadsEnded, deadline);
-    if (state.threadsRunning != 0) return false;
-    state.TakeThreads(threads);
-  }
-  for (std::thread& thread : threads) thread.join();
-  return true;
+  return state_->threads.JoinAll(timeout);
 }
 
 }  // namespace spisator::core

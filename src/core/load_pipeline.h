@@ -61,10 +61,9 @@ class LoadPipeline {
   // Waits at most `timeout` for every thread of the pipeline to end; true when they have.
   bool WaitForThreads(std::chrono::milliseconds timeout);
 
+ private:
   // What the pipeline's threads share; it lives until the last of them has ended.
   struct State;
-
- private:
   std::shared_ptr<State> state_;
 };
 
