@@ -114,6 +114,20 @@ class HintTest : public testing::Test {
     // mouse move to the window beneath, which ends the hint.
     ::SetCursorPos(0, ::GetSystemMetrics(SM_CYSCREEN) - 1);
     test::Pump();
+    // A control the pointer was over in an earlier case hears that the pointer has left it only
+    // when the system's tracking next looks at the pointer, on a timer of this thread that comes
+    // late on a busy machine. A hint shown for that control before then would rightly be hidden
+    // by the leave: it is waited for.
+    ASSERT_TRUE(test::PumpUntil(&PointerLeaveHeard, 10000))
+        << "the control the pointer was over heard that it has left";
+  }
+  // No control of this thread is still to hear that the pointer has left it: the system tracks
+  // none, and no leave it posted waits in the queue.
+  static bool PointerLeaveHeard() {
+    TRACKMOUSEEVENT tracked{sizeof(tracked), TME_QUERY, nullptr, 0};
+    MSG pending{};
+    return ::TrackMouseEvent(&tracked) && (tracked.dwFlags & TME_LEAVE) == 0 &&
+           !::PeekMessageW(&pending, nullptr, WM_MOUSELEAVE, WM_MOUSELEAVE, PM_NOREMOVE);
   }
   // Hints show only while the program is in the foreground. Under Wine the switch reaches the
   // window through the X server, so it may come after SetForegroundWindow returns (late on a busy
