@@ -364,22 +364,17 @@ Verdict FolderLoad(TForm1& form, const std::u16string& folderName, int files, bo
 
   bool bareRan = true;
   std::vector<Way> ways;
-  ways.emplace_back("bare loop", [&] {
+  // A loop over the folder on this thread, timed with the processor it used.
+  const auto timedLoop = [&](BareResult (*loop)(const std::u16string&)) {
     const double thread = ThreadCpuSeconds();
     const double process = ProcessCpuSeconds();
-    const BareResult bare = BareEnumeration(folder);
-    bareRan = bareRan && bare.files == files;
-    return Sample{bare.files == files ? bare.seconds : 0.0, ThreadCpuSeconds() - thread,
+    const BareResult result = loop(folder);
+    bareRan = bareRan && result.files == files;
+    return Sample{result.files == files ? result.seconds : 0.0, ThreadCpuSeconds() - thread,
                   ProcessCpuSeconds() - process};
-  });
-  ways.emplace_back("enumeration alone", [&] {
-    const double thread = ThreadCpuSeconds();
-    const double process = ProcessCpuSeconds();
-    const BareResult alone = EnumerationAlone(folder);
-    bareRan = bareRan && alone.files == files;
-    return Sample{alone.files == files ? alone.seconds : 0.0, ThreadCpuSeconds() - thread,
-                  ProcessCpuSeconds() - process};
-  });
+  };
+  ways.emplace_back("bare loop", [&] { return timedLoop(BareEnumeration); });
+  ways.emplace_back("enumeration alone", [&] { return timedLoop(EnumerationAlone); });
   ways.emplace_back("Load", [&] { return TimedClick(form, checks, true, 0); });
   ways.emplace_back("Load without the feedback",
                     [&] { return TimedClick(form, checks, false, 0); });
