@@ -19,7 +19,8 @@ option(SPISATOR_WINE_PER_TEST "Give each Windows test a Wine prefix and a displa
 if(CMAKE_CROSSCOMPILING AND SPISATOR_WINE_PER_TEST)
   set(SPISATOR_WINE_TEMPLATE "${CMAKE_BINARY_DIR}/wine-template")
   add_test(NAME wine_prefix
-           COMMAND bash -c ". \"$1/wine-env.sh\" && spisator_wine_template \"$2\""
+           # Under tini, as the scripts that run Wine are (spisator_adopt_orphans).
+           COMMAND tini -s -- bash -c ". \"$1/wine-env.sh\" && spisator_wine_template \"$2\""
                    wine_prefix "${PROJECT_SOURCE_DIR}/scripts" "${SPISATOR_WINE_TEMPLATE}")
   set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_template TIMEOUT 300 LABELS windows)
 endif()

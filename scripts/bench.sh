@@ -12,10 +12,11 @@
 #   SPISATOR_BENCH_BUILD=dir   the build folder to build and run from (default build/windows), so
 #                              a benchmark run can keep out of a build folder that is in use
 set -euo pipefail
+. "$(dirname "$0")/wine-env.sh"
+"$(dirname "$0")/setup.sh"  # first: it installs tini, which the script goes on under
+spisator_adopt_orphans "$@"
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
-. scripts/wine-env.sh
 work=$(mktemp -d)
 share=/tmp/fuse-spisator-bench-$$
 trap 'scripts/fuse-share.sh stop "$share" >/dev/null 2>&1 || true; spisator_wine_cleanup; rm -rf "$work"' EXIT

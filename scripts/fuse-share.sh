@@ -10,6 +10,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/wine-env.sh"
+spisator_adopt_orphans "$@"
 spisator_wine_fixture_prefix "$here/../build/wineprefix"
 
 action=${1:-}

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds spisator.exe and starts it: under Wine on Linux, on a virtual display when there is none.
 set -euo pipefail
+. "$(dirname "$0")/wine-env.sh"
+"$(dirname "$0")/setup.sh"  # first: it installs tini, which the script goes on under
+spisator_adopt_orphans "$@"
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target spisator -j "$(nproc)"
 
-. scripts/wine-env.sh
 spisator_wine_prefix "$(pwd)/build/wineprefix"
 if [[ -z "${DISPLAY:-}" ]]; then
   spisator_display

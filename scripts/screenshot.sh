@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Makes docs/screenshot.png: the window listing a small demo folder, on a virtual display.
 set -euo pipefail
+. "$(dirname "$0")/wine-env.sh"
+"$(dirname "$0")/setup.sh"  # first: it installs tini, which the script goes on under
+spisator_adopt_orphans "$@"
 cd "$(dirname "$0")/.."
-scripts/setup.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target screenshot
 
-. scripts/wine-env.sh
 work=$(mktemp -d)
 trap 'spisator_wine_cleanup; rm -rf "$work"' EXIT
 spisator_wine_prefix "$work/prefix"

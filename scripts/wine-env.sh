@@ -9,9 +9,30 @@
 #                            export WINEPREFIX for a fixture that changes the prefix of the tests
 #                            after it: the template, locked until the fixture ends, or else the
 #                            caller's WINEPREFIX (DIR when unset)
+# spisator_adopt_orphans "$@"
+#                            run the calling script again under a reaper of its own, once
 
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEARCH=win64
+
+# Wine starts every program by a double fork, so each program's Unix process is an orphan, adopted
+# by init; this machine's init reaps its orphans about every 2 s. A Wine server, meanwhile, looks
+# after each program that ended for up to half a second to see that its process has gone, and
+# sends SIGKILL to the process number once that time is up. A number reaped in between and given
+# to a new process or thread (here they come round within minutes) kills that process, without a
+# word: a child start then fails with error 1359 ("Internal error"), or a test program ends in the
+# middle of its output. tini adopts the orphans of this script's tree (a child subreaper) and
+# reaps each at once, so the server finds every number gone the first time it looks. Call it
+# first, with the script's arguments; tini's child is this script again, which goes on.
+spisator_adopt_orphans() {
+  [[ -n "${SPISATOR_ORPHANS_ADOPTED:-}" ]] && return
+  export SPISATOR_ORPHANS_ADOPTED=1
+  command -v tini >/dev/null || {
+    echo "wine: tini is missing (scripts/setup.sh installs it); ended Wine programs are reaped late" >&2
+    return
+  }
+  exec tini -s -- bash "$0" "$@"
+}
 
 spisator_wine_prefix() {
   local dir=$1

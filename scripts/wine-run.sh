@@ -13,6 +13,7 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/wine-env.sh"
+spisator_adopt_orphans "$@"
 own_prefix=
 if [[ -n "${SPISATOR_WINE_TEMPLATE:-}" ]]; then
   own_prefix=$(mktemp -d "${TMPDIR:-/tmp}/spisator-wine.XXXXXX")

@@ -10,6 +10,7 @@ letter=${1,,}
 folder=$2
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 . "$root/scripts/wine-env.sh"
+spisator_adopt_orphans "$@"
 # The prefix the tests run in, or the one their prefixes are copied from.
 spisator_wine_fixture_prefix "$root/build/wineprefix"
 mkdir -p "$folder"
