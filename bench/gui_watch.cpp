@@ -69,8 +69,10 @@ class Asker {
 
 }  // namespace
 
-GuiWatch::GuiWatch(HWND window, HWND label, HWND list)
-    : window_(window), label_(label), list_(list), idle_([this] { RunIdle(); }) {
+GuiWatch::GuiWatch(HWND window, HWND label, HWND list, int watchPriority)
+    : window_(window), label_(label), list_(list), watchPriority_(watchPriority), idle_([this] {
+        RunIdle();
+      }) {
   HANDLE thread = nullptr;
   if (::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(), &thread,
                         THREAD_QUERY_LIMITED_INFORMATION, FALSE, 0))
@@ -110,6 +112,7 @@ void GuiWatch::RunIdle() {
 }
 
 void GuiWatch::Run() {
+  ::SetThreadPriority(::GetCurrentThread(), watchPriority_);
   long long lastLabel = 0;
   const long long labelEvery = static_cast<long long>(0.05 / test::TicksToSeconds(1));
   const HWND idle = idleWindow_.load();

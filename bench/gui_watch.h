@@ -5,6 +5,12 @@
 // places each long wait in the Load, the label's text tells how far the reading was. Beside it,
 // WM_NULL to a window of a thread that does nothing but wait for messages: its longest wait is
 // what the machine's other work alone costs an idle thread meanwhile.
+//
+// The watch's own thread runs above everything else of the process (time-critical, unless told
+// otherwise), so that what it times is the window's answer and not its own wait for a processor.
+// Windows boosts a thread whose wait has ended; Linux does not, and under Wine with every
+// processor busy a watch at normal priority waits its turn after every answer, which then counts
+// as the window's.
 #pragma once
 
 #include <windows.h>
@@ -48,6 +54,9 @@ class GuiWatch {
     std::vector<LabelText> texts;  // each text the label showed, when it was first read
   };
 
+  // The priority of the watch's thread unless told otherwise (load_bench --watch-priority).
+  static constexpr int kWatchPriority = THREAD_PRIORITY_TIME_CRITICAL;
+
   // Waits longer than this are noted one by one.
   static constexpr double kNotedWaitMs = 30;
 
@@ -55,7 +64,7 @@ class GuiWatch {
   // count of `list` (LB_GETCOUNT after every answer, so a long wait is placed between two
   // counts), and the processor time of the window's thread over each long wait (was it working,
   // or waiting itself?).
-  GuiWatch(HWND window, HWND label, HWND list);
+  GuiWatch(HWND window, HWND label, HWND list, int watchPriority = kWatchPriority);
   ~GuiWatch();
   GuiWatch(const GuiWatch&) = delete;
   GuiWatch& operator=(const GuiWatch&) = delete;
@@ -71,6 +80,7 @@ class GuiWatch {
   HWND window_;
   HWND label_;
   HWND list_;
+  int watchPriority_;
   ui::UniqueKernelHandle windowThread_;
   std::atomic<HWND> idleWindow_{nullptr};
   std::atomic<DWORD> idleThreadId_{0};

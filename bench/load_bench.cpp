@@ -13,6 +13,8 @@
 //                    wait with a normal-priority thread busy on every processor beside the Load)
 //   --repeats        runs of each measurement (5; the million rows and the big folder at most 3)
 //   --budget         no further run of a measurement once its runs took S seconds (300)
+//   --watch-priority normal   the busy part's watching thread at normal priority, for comparison
+//                    (time-critical by default: see gui_watch.h)
 //   --rows           rows of the generated Load (1,000,000)
 //   --share-files    files of the generated share (3,000)
 //   --rows-ahead N, --lookup-threads N   other LoadSettings for the Loads of the generated rows,
@@ -25,6 +27,7 @@
 
 #include "bench_support.h"
 #include "child_process.h"
+#include "gui_watch.h"
 #include "list_fill.h"
 #include "load_folder.h"
 #include "load_rows.h"
@@ -86,7 +89,10 @@ int main(int argc, char** argv) {
         static_cast<unsigned>(run.Number("--lookup-threads", settings.lookupThreads));
     verdict = bench::RowsBenchmarks(*form, run.Number("--rows", 1000000), run.repeats(), settings);
   } else if (part == "busy") {
-    verdict = bench::BusyMachine(*form, run.Number("--rows", 1000000), fewer);
+    const int watchPriority = run.Text("--watch-priority") == "normal"
+                                  ? THREAD_PRIORITY_NORMAL
+                                  : bench::GuiWatch::kWatchPriority;
+    verdict = bench::BusyMachine(*form, run.Number("--rows", 1000000), fewer, watchPriority);
   } else if (part == "share") {
     verdict = bench::ShareBenchmark(*form, run.Number("--share-files", 3000), fewer);
   } else if (part == "folder") {

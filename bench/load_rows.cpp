@@ -310,13 +310,14 @@ class BusyProcessors {
 
 }  // namespace
 
-Verdict BusyMachine(TForm1& form, std::size_t rows, const Repeats& repeats) {
+Verdict BusyMachine(TForm1& form, std::size_t rows, const Repeats& repeats, int watchPriority) {
   PrintHeading("The window's longest wait during a Load of " + std::to_string(rows) +
                " generated rows, with every processor busy beside it and without");
   std::printf(
       "WM_NULL and LB_GETCOUNT sent every 2 ms from another thread; goal: at most 100 ms with "
-      "every processor busy, 50 ms without (%u processors here)\n",
-      std::max(1u, std::thread::hardware_concurrency()));
+      "every processor busy, 50 ms without (%u processors here); the watching thread at "
+      "priority %d\n",
+      std::max(1u, std::thread::hardware_concurrency()), watchPriority);
   UsePlainRows(form);
   bool holds = true;
   for (const bool busy : {false, true})
@@ -339,7 +340,8 @@ Verdict BusyMachine(TForm1& form, std::size_t rows, const Repeats& repeats) {
         TimedLoad load;
         GuiWatch::Figures seen;
         {
-          GuiWatch watch(form.Handle(), form.Label1.Handle(), form.ListBox1.Handle());
+          GuiWatch watch(form.Handle(), form.Label1.Handle(), form.ListBox1.Handle(),
+                         watchPriority);
           load = LoadGenerated(form, kLocalPath, std::make_shared<GeneratedFolder>(rows),
                                std::make_shared<GeneratedSizes>());
           seen = watch.Stop();

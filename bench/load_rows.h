@@ -18,7 +18,7 @@ Verdict RowsBenchmarks(TForm1& form, std::size_t rows, const Repeats& repeats,
 // The window's longest wait during Loads of `rows` generated rows, with a normal-priority thread
 // busy on every processor beside them and without, the Load's threads at the program's lowered
 // priority and at normal priority: is the lowered priority still needed?
-Verdict BusyMachine(TForm1& form, std::size_t rows, const Repeats& repeats);
+Verdict BusyMachine(TForm1& form, std::size_t rows, const Repeats& repeats, int watchPriority);
 
 // A generated folder of `files` files on a UNC path, each lookup waiting 1 ms: the Load with the
 // lookups in flight that the lookup asks for against one lookup at a time.
