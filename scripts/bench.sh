@@ -62,6 +62,7 @@ for bench in "${benches[@]}"; do
   echo "################ $bench"
   start=$SECONDS
   rc=0
+  spisator_wine_server
   timeout --kill-after=10 "$limit" wine "$exe" "${SPISATOR_BENCH_ARGS[@]}" || rc=$?
   # The program's exit status is its verdict: 0 every goal holds, 1 a goal does not, 2 it could
   # not run; timeout gives 124 (137 once it had to kill).

@@ -9,6 +9,7 @@
 #                            export WINEPREFIX for a fixture that changes the prefix of the tests
 #                            after it: the template, locked until the fixture ends, or else the
 #                            caller's WINEPREFIX (DIR when unset)
+# spisator_wine_server       start the server of $WINEPREFIX in this session
 # spisator_adopt_orphans "$@"
 #                            run the calling script again under a reaper of its own, once
 
@@ -32,6 +33,25 @@ spisator_adopt_orphans() {
     return
   }
   exec tini -s -- bash "$0" "$@"
+}
+
+# Starts the server of $WINEPREFIX in the foreground, in the caller's session. Started by the first
+# Wine program instead, it would make a session of its own (it calls setsid), which the Linux
+# scheduler weighs as a separate user: on two processors with a busy loop on each it then ran 0.6 %
+# of the time and waited for a processor the rest, each of its wake-ups late by tens of
+# milliseconds, and every call a program made to it (each message taken, each window painted)
+# waited that long. On Windows that work is the window manager's in the calling thread; in the
+# caller's session the server is scheduled like one more thread of the caller. The first program
+# connects once the server's socket is there, so that it starts no second server of its own. The
+# server ends as it would otherwise, a few seconds after its last program (wineserver -w waits).
+spisator_wine_server() {
+  wineserver -f >/dev/null 2>&1 &
+  local server=$!
+  # It listens in the folder it works in.
+  for _ in $(seq 200); do
+    [[ -S /proc/$server/cwd/socket ]] || ! kill -0 "$server" 2>/dev/null && break
+    sleep 0.05
+  done
 }
 
 spisator_wine_prefix() {

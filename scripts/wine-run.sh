@@ -54,23 +54,8 @@ if [[ -z "${DISPLAY:-}" ]]; then
 fi
 trap stop_own EXIT
 
-# The prefix's own server runs in the foreground, in this run's session. Started by the first Wine
-# program instead, it would make a session of its own (it calls setsid), which the Linux scheduler
-# weighs as a separate user: on two processors with a busy loop on each it then ran 0.6 % of the
-# time and waited for a processor the rest, each of its wake-ups late by tens of milliseconds, and
-# every call a program made to it (each message taken, each window painted) waited that long. On
-# Windows that work is the window manager's in the calling thread; in this session the server is
-# scheduled like one more thread of the run. The run's first program connects once its socket is
-# there, so that it starts no second server of its own.
-if [[ -n $own_prefix ]]; then
-  wineserver -f >/dev/null 2>&1 &
-  server=$!
-  # It listens in the folder it works in.
-  for _ in $(seq 200); do
-    [[ -S /proc/$server/cwd/socket ]] || ! kill -0 "$server" 2>/dev/null && break
-    sleep 0.05
-  done
-fi
+# The run's own prefix has its server in this run's session.
+[[ -z $own_prefix ]] || spisator_wine_server
 
 # In the background, so that a signal to this script is handled at once: it is passed on to the
 # run, and the EXIT trap still stops the display. The run keeps this script's input, if it has one.
