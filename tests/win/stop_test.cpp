@@ -163,10 +163,14 @@ void ALoadWhosePostsAreRefusedEndsWithEveryRow(Refused refused) {
   ASSERT_NE(hook, nullptr);
   const DWORD windowThread = ::GetCurrentThreadId();
   std::atomic<int> refusedFromThePipeline{0};
-  form->PostLoadMessage = [&, refused](HWND, UINT, WPARAM, LPARAM) -> BOOL {
+  form->PostLoadMessage = [&, refused](HWND window, UINT message, WPARAM wParam,
+                                       LPARAM lParam) -> BOOL {
     const bool fromThePipeline = ::GetCurrentThreadId() != windowThread;
     if (fromThePipeline) ++refusedFromThePipeline;
-    if (!fromThePipeline && refused == Refused::kThePipelines) return TRUE;  // not needed
+    // The window's posts to itself (the next slice of rows at once) are taken as the system
+    // takes them: a post reported taken must come.
+    if (!fromThePipeline && refused == Refused::kThePipelines)
+      return ::PostMessageW(window, message, wParam, lParam);
     ::SetLastError(ERROR_NOT_ENOUGH_QUOTA);
     return FALSE;
   };
