@@ -358,6 +358,16 @@ TEST_F(FormTest, ALongPathInTheLabelStaysBeneathTheBevelAndTheMemo) {
                  RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   ::RedrawWindow(form_.Label1.Handle(), nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  // Pixels of the label's colour the screen shows in `control`'s rectangle.
+  const auto redShownIn = [&labelRed](const ui::TWinControl& control) {
+    test::Bitmap shown(650, 140);
+    CopyFromScreen(control, shown);
+    return shown.Count(labelRed, RECT{0, 0, 650, 140});
+  };
+  // Under Wine what is painted reaches the screen at the next flush of the window's surface,
+  // which on a busy machine comes late: the screen is read once it shows the label.
+  EXPECT_TRUE(test::PumpUntil([&] { return redShownIn(form_.Label1) >= 100; }, 10000))
+      << "the label's paint reached the screen";
   struct Case {
     const char* name;
     const ui::TWinControl* control;
@@ -366,9 +376,7 @@ TEST_F(FormTest, ALongPathInTheLabelStaysBeneathTheBevelAndTheMemo) {
   for (const Case& c : {Case{"Label1", &form_.Label1, 100}, Case{"Bevel2", &form_.Bevel2, 0},
                         Case{"Memo1", &form_.Memo1, 0}}) {
     SCOPED_TRACE(c.name);
-    test::Bitmap shown(650, 140);
-    CopyFromScreen(*c.control, shown);
-    const int red = shown.Count(labelRed, RECT{0, 0, 650, 140});
+    const int red = redShownIn(*c.control);
     if (c.red == 0)
       EXPECT_EQ(red, 0);
     else
