@@ -22,12 +22,6 @@ mount=${2:-}
 drive="$WINEPREFIX/dosdevices/n:"
 pidfile="$mount.pid"
 
-# Wine reads the drives' types when its mount manager starts: the server of the prefix must end
-# after the key is written, so that the next start reads it.
-set_drive_type() {
-  timeout 60 wine reg "$@" >/dev/null 2>&1 || true
-  timeout 60 wineserver -w || true
-}
 
 share_runs() {
   grep -qsF share_fs.py "/proc/$1/cmdline"
@@ -57,7 +51,7 @@ stop() {
   rmdir "$mount" 2>/dev/null || true
   if [[ -L $drive ]]; then
     rm -f "$drive"
-    set_drive_type delete 'HKLM\Software\Wine\Drives' /v n: /f
+    spisator_wine_drive_type n none
   fi
 }
 
@@ -81,7 +75,7 @@ start() {
     return 1
   }
   ln -sfn "$mount" "$drive"
-  set_drive_type add 'HKLM\Software\Wine\Drives' /v n: /d network /f
+  spisator_wine_drive_type n network
   echo "fuse-share: mounted at $mount, mapped as the network drive N:"
 }
 

@@ -10,6 +10,8 @@
 #                            after it: the template, locked until the fixture ends, or else the
 #                            caller's WINEPREFIX (DIR when unset)
 # spisator_wine_server       start the server of $WINEPREFIX in this session
+# spisator_wine_drive_type LETTER network|none
+#                            mark (or unmark) drive LETTER: of $WINEPREFIX as a network drive
 # spisator_adopt_orphans "$@"
 #                            run the calling script again under a reaper of its own, once
 
@@ -52,6 +54,26 @@ spisator_wine_server() {
     [[ -S /proc/$server/cwd/socket ]] || ! kill -0 "$server" 2>/dev/null && break
     sleep 0.05
   done
+}
+
+# Wine's mount manager reads the drives' types from the registry as it starts: the prefix's server
+# must end after the key is written, so that the next start reads it, and the registry it saves
+# must say so. A prefix that does not is said so, and the call fails: a test that needs the drive
+# would otherwise fail later, on a drive of the wrong type, with nothing to tell why.
+spisator_wine_drive_type() {
+  local letter=${1,,} type=$2 status=0 marked=none
+  if [[ $type == network ]]; then
+    timeout 60 wine reg add 'HKLM\Software\Wine\Drives' /v "$letter:" /t REG_SZ /d network /f \
+      >/dev/null 2>&1 || status=$?
+  else
+    timeout 60 wine reg delete 'HKLM\Software\Wine\Drives' /v "$letter:" /f >/dev/null 2>&1 ||
+      status=$?
+  fi
+  timeout 60 wineserver -w || true
+  grep -q "^\"$letter:\"=\"network\"" "$WINEPREFIX/system.reg" && marked=network
+  [[ $marked == "$type" ]] && return 0
+  echo "wine: drive $letter: of $WINEPREFIX is $marked in its registry, not $type (wine reg: status $status)" >&2
+  return 1
 }
 
 spisator_wine_prefix() {

@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "answer_clock.h"
+#include "child_process.h"
 #include "clock.h"
 #include "core/size_label.h"
 #include "input.h"
@@ -153,13 +155,26 @@ TEST_F(AShare, WhoseListingWaitsLeavesTheWindowAnsweringAndEscEndsTheLoadQuietly
   EXPECT_TRUE(test::MessageBoxes().shown.empty());
 }
 
+// What this prefix's registry says of N: (Wine's mount manager reads it as it starts), for the
+// message of a drive that is not the network drive it should be.
+std::string DriveKeyOfN() {
+  wchar_t value[64]{};
+  DWORD size = sizeof(value);
+  const LSTATUS status = ::RegGetValueW(HKEY_LOCAL_MACHINE, L"Software\\Wine\\Drives", L"n:",
+                                        RRF_RT_REG_SZ, nullptr, value, &size);
+  if (status != ERROR_SUCCESS) return "no value (error " + std::to_string(status) + ")";
+  return "\"" + test::Narrow(value) + "\"";
+}
+
 // On a drive the system maps to a share, the Load keeps the share's number of lookups in flight:
 // sixteen, each waiting on its round trip (here 100 ms, so that all of them are seen waiting at
 // once however busy the machine is), every file's size looked up once after the listing.
 TEST_F(AShare, OnANetworkDriveHasSixteenLookupsInFlight) {
   SPISATOR_REQUIRE_SHARE();
   ASSERT_EQ(::GetDriveTypeW(L"N:\\"), static_cast<UINT>(DRIVE_REMOTE))
-      << "N: is mapped as a network drive (HKLM\\Software\\Wine\\Drives)";
+      << "N: is mapped as a network drive (HKLM\\Software\\Wine\\Drives); the key in this "
+         "prefix: "
+      << DriveKeyOfN();
   test::TellShare(L"delay-100");
   test::TellShare(L"reset");
   form_.ListFolder(ui::FromWide(test::kSlowShareFolder));

@@ -15,5 +15,4 @@ spisator_adopt_orphans "$@"
 spisator_wine_fixture_prefix "$root/build/wineprefix"
 mkdir -p "$folder"
 ln -sfn "$folder" "$WINEPREFIX/dosdevices/$letter:"
-timeout 60 wine reg add 'HKLM\Software\Wine\Drives' /v "$letter:" /t REG_SZ /d network /f >/dev/null
-timeout 60 wineserver -w
+spisator_wine_drive_type "$letter" network
