@@ -359,7 +359,7 @@ TEST_F(FormTest, ALongPathInTheLabelStaysBeneathTheBevelAndTheMemo) {
   ::RedrawWindow(form_.Label1.Handle(), nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
   // Pixels of the label's colour the screen shows in `control`'s rectangle.
-  const auto redShownIn = [&labelRed](const ui::TWinControl& control) {
+  const auto redShownIn = [&](const ui::TWinControl& control) {
     test::Bitmap shown(650, 140);
     CopyFromScreen(control, shown);
     return shown.Count(labelRed, RECT{0, 0, 650, 140});
