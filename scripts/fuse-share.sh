@@ -22,7 +22,6 @@ mount=${2:-}
 drive="$WINEPREFIX/dosdevices/n:"
 pidfile="$mount.pid"
 
-
 share_runs() {
   grep -qsF share_fs.py "/proc/$1/cmdline"
 }
