@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/text.h"
+#include "support/answer_watch.h"
 #include "support/fake_share.h"
 #include "support/running_load_fixture.h"
 #include "clipboard.h"
@@ -88,42 +88,6 @@ class OtherWindow {
 
  private:
   HWND window_;
-};
-
-// Another thread asking the window for an answer (WM_NULL) every few milliseconds, as the system
-// and other programs do, each time beside an idle thread's window (testkit/answer_clock.h): the
-// window's longest wait beyond the idle thread's is the longest time the window's thread did not
-// look at its messages.
-class AnswerWatch {
- public:
-  explicit AnswerWatch(HWND window)
-      : clock_(window, reference_.Handle()), thread_([this] { Run(); }) {}
-  ~AnswerWatch() { Finish(); }
-  AnswerWatch(const AnswerWatch&) = delete;
-  AnswerWatch& operator=(const AnswerWatch&) = delete;
-
-  // Ends the watch, answering its last message meanwhile; its figures.
-  const test::AnswerClock& Finish() {
-    stop_ = true;
-    test::PumpUntil([this] { return ended_.load(); }, 10000);
-    if (thread_.joinable()) thread_.join();
-    return clock_;
-  }
-
- private:
-  void Run() {
-    while (!stop_) {
-      clock_.Look(5000);
-      ::Sleep(2);
-    }
-    ended_ = true;
-  }
-
-  const test::ReferenceWindow reference_;
-  test::AnswerClock clock_;
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> ended_{false};
-  std::thread thread_;
 };
 
 class LoadEdgesTest : public test::RunningLoadFixture {
@@ -228,7 +192,8 @@ TEST_F(LoadEdgesTest, EscWhileAMillionRowsOfThePreviousListingGoLetsThemGoInSlic
   // The next Load's share gives nothing: every row the list loses is one of the old ones.
   auto next = std::make_shared<HeldShare>(1000, 0);
   const ReleaseAtTheEnd release{next};
-  AnswerWatch watch(form_.Handle());
+  test::AnswerWatch watch(form_.Handle(), 2);
+  watch.Begin();
   form_.ListFolder(path_, next, next);
   ASSERT_TRUE(test::PumpUntil([&] { return form_.ListBox1.Items.Count() < kOldRows; }, 10000))
       << "the emptying began";
@@ -249,7 +214,7 @@ TEST_F(LoadEdgesTest, EscWhileAMillionRowsOfThePreviousListingGoLetsThemGoInSlic
       60000))
       << "Esc stopped the Load, and it ended";
   const double endedAfter = test::TicksToMs(test::Ticks() - pressed);
-  const test::AnswerClock& answers = watch.Finish();
+  const test::AnswerClock& answers = watch.Stop();
   std::printf(
       "  Esc with %d old rows left: the Load ended %.0f ms later; the window's longest wait for "
       "an answer %.0f ms (an idle thread's %.0f ms)\n",

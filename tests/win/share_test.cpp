@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -20,56 +18,11 @@
 #include "input.h"
 #include "listing/folder_item.h"
 #include "share.h"
+#include "support/answer_watch.h"
 #include "support/app_fixture.h"
 #include "ui/text_convert.h"
 
 namespace {
-
-// Another thread sends the window WM_NULL every 20 ms, as another program does, each time beside
-// one to an idle thread's window (testkit/answer_clock.h), and notes the slowest answers until it
-// is stopped: those before Begin apart from those after it, as only from then on does the
-// window's thread do nothing but handle its messages (before, the test asks the share, a file
-// system in another process, on that thread). If the test has not stopped it after
-// `releaseAfter`, it releases the share's blocked listing, so that a window stuck behind it comes
-// back and the test can report how long it waited instead of hanging.
-class AnswerWatch {
- public:
-  AnswerWatch(HWND window, std::chrono::milliseconds releaseAfter)
-      : before_(window, reference_.Handle()),
-        after_(window, reference_.Handle()),
-        thread_([this, releaseAfter] {
-          const long long started = test::Ticks();
-          while (!stop_) {
-            (begun_ ? after_ : before_).Look(5000);
-            if (!released_ && test::TicksToMs(test::Ticks() - started) > releaseAfter.count()) {
-              released_ = true;
-              test::TellShare(L"release");
-            }
-            ::Sleep(20);
-          }
-        }) {}
-  ~AnswerWatch() { Stop(); }
-  AnswerWatch(const AnswerWatch&) = delete;
-  AnswerWatch& operator=(const AnswerWatch&) = delete;
-
-  void Begin() { begun_ = true; }
-  void Stop() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-  }
-  const test::AnswerClock& BeforeBegin() const { return before_; }
-  const test::AnswerClock& Answers() const { return after_; }
-  bool Released() const { return released_; }
-
- private:
-  const test::ReferenceWindow reference_;
-  test::AnswerClock before_;
-  test::AnswerClock after_;
-  std::atomic<bool> begun_{false};
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> released_{false};
-  std::thread thread_;
-};
 
 class AShare : public testing::Test {
  protected:
@@ -104,14 +57,24 @@ TEST_F(AShare, WhoseListingWaitsLeavesTheWindowAnsweringAndEscEndsTheLoadQuietly
   ::SetFocus(form_.ListBox1.Handle());
   test::Pump();
 
-  AnswerWatch watch(window, std::chrono::seconds(20));
+  // If the test has not stopped the watch after 20 s, it releases the share's listing, so that a
+  // window stuck behind it comes back and the test reports how long it waited instead of hanging.
+  std::atomic<bool> released{false};
+  const long long started = test::Ticks();
+  test::AnswerWatch watch(window, 20, [&] {
+    if (!released && test::TicksToMs(test::Ticks() - started) > 20000) {
+      released = true;
+      test::TellShare(L"release");
+    }
+  });
   form_.ListFolder(ui::FromWide(test::kStuckShareFolder));
   ASSERT_TRUE(test::PumpUntil([] { return test::AskShare(L"listings-waiting") == 1; }, 15000))
       << "the Load's listing reached the share (and stayed there: it is released only when the "
          "window has not answered for 20 s; slowest answer so far "
       << watch.BeforeBegin().WindowMs() << " ms)";
   EXPECT_TRUE(form_.Loading());
-  // A second of answers while the listing waits, this thread only handling the window's messages.
+  // A second of answers while the listing waits, this thread only handling the window's messages
+  // (before, it asked the share, a file system in another process).
   watch.Begin();
   ASSERT_TRUE(test::PumpUntil([&] { return watch.Answers().Looks() >= 40; }, 30000));
   watch.Stop();
@@ -119,7 +82,7 @@ TEST_F(AShare, WhoseListingWaitsLeavesTheWindowAnsweringAndEscEndsTheLoadQuietly
   // blocked, not what the machine made every thread wait.
   EXPECT_LE(watch.Answers().WindowMs(), 100.0 + watch.Answers().ReferenceMs())
       << "the window answered at once throughout: " << watch.Answers().Figures();
-  ASSERT_FALSE(watch.Released()) << "the window was stuck until the share was released";
+  ASSERT_FALSE(released) << "the window was stuck until the share was released";
   ASSERT_EQ(test::AskShare(L"listings-waiting"), 1);
 
   const long long pressed = test::Ticks();
