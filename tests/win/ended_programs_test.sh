@@ -17,7 +17,9 @@ status=0
 strace -f --seccomp-bpf -e trace=kill,tgkill,tkill -e signal=none -o "$trace" \
   "$scripts/wine-run.sh" cmd /c "cmd /c exit 0 & cmd /c exit 0 & cmd /c exit 7" || status=$?
 if ((status != 7)); then
-  echo "FAIL: the run ended with status $status, expected cmd's 7" >&2
+  echo "FAIL: the run ended with status $status, expected cmd's 7; what the trace saw end by a" \
+    "signal, and the signals sent:" >&2
+  grep -E '\+\+\+ killed by|kill\(' "$trace" >&2 || echo "(none)" >&2
   exit 1
 fi
 
