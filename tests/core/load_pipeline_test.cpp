@@ -442,50 +442,49 @@ TEST(LoadPipeline, GivesTheRowsAndLabelsOfTheOneThreadScanInItsOrder) {
   }
 }
 
-// The window reads the rows it took in place, after the lock: a block must not go back to the
-// reader before its rows have been read. The sink waits inside the first row of every take until
-// the reader has read a few blocks' worth of entries more, each take handed whole blocks.
-TEST(LoadPipeline, ABlockGoesBackToTheReaderOnlyOnceTheTakerHasReadItsRows) {
-  constexpr std::size_t kStep = 1024;  // entries let through a turn: rows for two to three blocks
-  const std::vector<Entry> entries = MixedFolder(8000);
+// The window reads the rows it took in place, after the lock: their places in the ring must not
+// go back to the reader before the next take. The sink waits inside the first row of every take
+// until the reader has added as many rows after that row as the rows ahead allow, and one more:
+// in a ring without room for the taken rows that one lands on the row about to be read.
+TEST(LoadPipeline, TakenRowsKeepTheirPlacesUntilTheTakerHasReadThem) {
+  constexpr std::size_t kAhead = 300;
+  constexpr std::size_t kFiles = 5000;
+  constexpr std::size_t kPerTake = 256;  // as the window takes them
+  std::vector<Entry> entries = {{u".", kDir}, {u"..", kDir}};
+  for (std::size_t i = 0; i < kFiles; ++i)
+    entries.push_back({u"plik" + IntToText(static_cast<int>(i)) + u".txt", 0x20});
   const std::vector<Row> all = OneThread(entries, Files()).first;
-  auto enumeration = std::make_shared<Enumeration>(entries);
-  enumeration->BlockAfter(kStep);
 
   class SlowRows final : public Rows {
    public:
-    explicit SlowRows(Enumeration& enumeration) : enumeration_(enumeration) {}
     LoadPipeline* pipeline = nullptr;
     bool turnBegins = true;
-    int waits = 0;  // takes during which the reader went on
+    std::size_t waits = 0;  // takes during which the reader went on
 
    private:
     void BeforeRow() override {
       if (!turnBegins) return;
       turnBegins = false;
-      const std::size_t more = std::min(enumeration_.Given() + kStep, std::size_t{8000});
-      enumeration_.GiveUpTo(more);
-      // The reader has added the rows of every entry it counts as read.
+      // Every entry after "." and ".." is a file and a row; the reader counts an entry read once
+      // its row is added.
+      const std::size_t more = std::min(2 + rows.size() + kAhead + 1, 2 + kFiles);
       for (int i = 0; i < 10000 && pipeline->EntriesRead() < more; ++i)
         std::this_thread::sleep_for(1ms);
       ASSERT_GE(pipeline->EntriesRead(), more) << "the reader goes on while the taker reads";
       ++waits;
     }
-    Enumeration& enumeration_;
-  } sink(*enumeration);
+  } sink;
 
-  Taker taker(enumeration, std::make_shared<Sizes>(), Files(), {.lookupThreads = 4}, &sink);
+  Taker taker(std::make_shared<Enumeration>(entries), std::make_shared<Sizes>(), Files(),
+              {.rowsAhead = kAhead, .lookupThreads = 4}, &sink);
   sink.pipeline = &taker.pipeline();
-  ASSERT_TRUE(enumeration->WaitUntilWaiting());
-  // Each take hands over every row ready, and waits in its first row.
+  // Each take hands over the rows ready, up to kPerTake, and waits in its first row.
   while (!taker.pipeline().Ended()) {
-    // Rows to take next time, whatever this take found.
-    enumeration->GiveUpTo(enumeration->Given() + kStep);
     ASSERT_TRUE(taker.WaitForWakeUp());
     do sink.turnBegins = true;
-    while (taker.pipeline().TakeRows(sink, SIZE_MAX) > 0);
+    while (taker.pipeline().TakeRows(sink, kPerTake) > 0);
   }
-  EXPECT_GE(sink.waits, 4);
+  EXPECT_GE(sink.waits, kFiles / kPerTake);
   EXPECT_EQ(taker.rows(), all) << "every row with its own text and label";
   EXPECT_TRUE(taker.pipeline().WaitForThreads(10s));
 }
