@@ -118,15 +118,29 @@ TEST_F(AShare, WhoseListingWaitsLeavesTheWindowAnsweringAndEscEndsTheLoadQuietly
   EXPECT_TRUE(test::MessageBoxes().shown.empty());
 }
 
-// What this prefix's registry says of N: (Wine's mount manager reads it as it starts), for the
-// message of a drive that is not the network drive it should be.
-std::string DriveKeyOfN() {
+// For the message of a drive that is not the network drive it should be: what this prefix's
+// registry says of N: (Wine's mount manager reads it as it starts), whether the mount manager,
+// which Wine asks for a drive's type, answers at all, and the type a second later, which tells a
+// passing state from a lasting one.
+std::string WhyNIsNotANetworkDrive() {
   wchar_t value[64]{};
   DWORD size = sizeof(value);
   const LSTATUS status = ::RegGetValueW(HKEY_LOCAL_MACHINE, L"Software\\Wine\\Drives", L"n:",
                                         RRF_RT_REG_SZ, nullptr, value, &size);
-  if (status != ERROR_SUCCESS) return "no value (error " + std::to_string(status) + ")";
-  return "\"" + test::Narrow(value) + "\"";
+  std::string why = "the key in this prefix: " +
+                    (status == ERROR_SUCCESS ? "\"" + test::Narrow(value) + "\""
+                                             : "no value (error " + std::to_string(status) + ")");
+  const HANDLE manager =
+      ::CreateFileW(L"\\\\.\\MountPointManager", 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, 0, nullptr);
+  if (manager == INVALID_HANDLE_VALUE) {
+    why += "; the mount manager does not open (error " + std::to_string(::GetLastError()) + ")";
+  } else {
+    why += "; the mount manager opens";
+    ::CloseHandle(manager);
+  }
+  test::PumpFor(1000);
+  return why + "; the drive's type a second later: " + std::to_string(::GetDriveTypeW(L"N:\\"));
 }
 
 // On a drive the system maps to a share, the Load keeps the share's number of lookups in flight:
@@ -135,9 +149,8 @@ std::string DriveKeyOfN() {
 TEST_F(AShare, OnANetworkDriveHasSixteenLookupsInFlight) {
   SPISATOR_REQUIRE_SHARE();
   ASSERT_EQ(::GetDriveTypeW(L"N:\\"), static_cast<UINT>(DRIVE_REMOTE))
-      << "N: is mapped as a network drive (HKLM\\Software\\Wine\\Drives); the key in this "
-         "prefix: "
-      << DriveKeyOfN();
+      << "N: is mapped as a network drive (HKLM\\Software\\Wine\\Drives); "
+      << WhyNIsNotANetworkDrive();
   test::TellShare(L"delay-100");
   test::TellShare(L"reset");
   form_.ListFolder(ui::FromWide(test::kSlowShareFolder));
