@@ -33,9 +33,18 @@ std::string ShareMissing(bool& skip);
 
 // Tells the share: "block", "release", "reset", "delay-<ms>" (share_fs.py says what each does).
 void TellShare(const std::wstring& action);
-// Asks the share: "listings-waiting", "lookups", "lookups-in-flight", "most-lookups-in-flight";
+// Asks the share: "listings-waiting", "lookups", "lookups-in-flight", "most-lookups-in-flight",
+// "listing-process";
 // -1 when it did not answer.
 long long AskShare(const std::wstring& query);
+
+// What the share saw of the stuck folder's listings (its /control/log), and which process's
+// listing waits in it longest now with that process's threads and their states, as Linux tells
+// them: for a test whose program did what a thread stuck in the share should not let it do.
+std::string WhoWaitsInTheShare();
+// The name Linux gives the process whose listing waits in the share longest ("spisator.exe"), or
+// empty when none waits.
+std::string ProcessWaitingInTheShare();
 
 // Blocks the stuck folder's listing for the life of the object; releases whatever waits in it as
 // it goes, so that no thread of the test is left inside the share (a process cannot end then).

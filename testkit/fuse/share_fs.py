@@ -21,6 +21,10 @@ Queries (the size of the file is the value):
   lookups                 lookups in /slow that waited, since the reset
   lookups-in-flight       of those, waiting now
   most-lookups-in-flight  the most that waited at once since the reset
+  listing-process         the process (Linux id) of the listing of /stuck that has waited longest,
+                          0 when none waits
+A file read: /control/log holds what the file system saw of the listings of /stuck (who waited, who
+returned, what failed), for a test that needs to say why something did not happen.
 
 Usage: share_fs.py MOUNTPOINT [FILES]   (runs in the foreground until unmounted)
 """
@@ -30,6 +34,7 @@ import stat
 import sys
 import threading
 import time
+import traceback
 
 import fusepy
 
@@ -45,6 +50,17 @@ def on_main_thread(thread):
     except OSError:
         pass
     return False
+
+
+def process_of(thread):
+    """The process of a Linux thread, and that process's name, or (0, "?") when it is gone."""
+    try:
+        with open("/proc/%d/status" % thread) as status:
+            tgid = next(int(line.split()[1]) for line in status if line.startswith("Tgid:"))
+        with open("/proc/%d/comm" % tgid) as comm:
+            return tgid, comm.read().strip()
+    except (OSError, StopIteration, ValueError):
+        return 0, "?"
 
 
 class ShareFs(fusepy.Operations):
@@ -64,9 +80,23 @@ class ShareFs(fusepy.Operations):
         self.blocked = False
         self.release_round = 0
         self.listings_waiting = 0
+        # Each waiting listing of /stuck: its thread -> (its process, the process's name, since).
+        self.waiting = {}
+        self.log_lines = []
         self.lookups = 0
         self.in_flight = 0
         self.most_in_flight = 0
+
+    def log(self, text):
+        """Keeps a line for /control/log (the last 200) and writes it to the mount's log. Called with
+        the lock held."""
+        line = "%.3f %s" % (time.monotonic(), text)
+        self.log_lines = self.log_lines[-199:] + [line]
+        print(line, file=sys.stderr, flush=True)
+
+    def log_text(self):
+        with self.lock:
+            return ("\n".join(self.log_lines) + "\n").encode()
 
     # --- attributes -----------------------------------------------------------------------
     def folder(self):
@@ -83,6 +113,8 @@ class ShareFs(fusepy.Operations):
         if path in ("/", "/slow", "/stuck", "/control"):
             return self.folder()
         folder, _, name = path.rpartition("/")
+        if path == "/control/log":
+            return self.file(len(self.log_text()))
         if folder == "/control":
             return self.file(self.control(name))
         if folder == "/stuck" and name in self.stuck:
@@ -115,7 +147,9 @@ class ShareFs(fusepy.Operations):
         with self.lock:
             if name == "block":
                 self.blocked = True
+                self.log("blocked")
             elif name == "release":
+                self.log("released (%d waiting)" % self.listings_waiting)
                 self.blocked = False
                 self.release_round += 1
                 self.released.notify_all()
@@ -132,6 +166,9 @@ class ShareFs(fusepy.Operations):
                 return self.in_flight
             elif name == "most-lookups-in-flight":
                 return self.most_in_flight
+            elif name == "listing-process":
+                waiting = sorted(self.waiting.values(), key=lambda listing: listing[2])
+                return waiting[0][0] if waiting else 0
             else:
                 raise fusepy.FuseOSError(errno.ENOENT)
         return 0
@@ -150,22 +187,42 @@ class ShareFs(fusepy.Operations):
                 self.looked_up.clear()
             return [".", ".."] + self.slow
         if path == "/stuck":
+            caller = fusepy.fuse_get_context()[2]
             with self.lock:
-                if self.blocked and not on_main_thread(fusepy.fuse_get_context()[2]):
+                if self.blocked and not on_main_thread(caller):
+                    process, name = process_of(caller)
+                    self.log("listing of /stuck waits: thread %d of process %d (%s)"
+                             % (caller, process, name))
                     self.listings_waiting += 1
+                    self.waiting[caller] = (process, name, time.monotonic())
                     round_ = self.release_round
-                    while self.release_round == round_:
-                        self.released.wait()
-                    self.listings_waiting -= 1
+                    # Whatever ends the wait, the counts say it: a listing that left is not
+                    # reported as waiting.
+                    try:
+                        while self.release_round == round_:
+                            self.released.wait()
+                    except BaseException:
+                        self.log("listing by thread %d failed: %s"
+                                 % (caller, traceback.format_exc().replace("\n", " | ")))
+                        raise
+                    finally:
+                        self.listings_waiting -= 1
+                        del self.waiting[caller]
+                    self.log("listing by thread %d returns" % caller)
+                elif self.blocked:
+                    self.log("listing of /stuck by the main thread %d of process %d (%s) answers"
+                             % ((caller,) + process_of(caller)))
             return [".", ".."] + self.stuck
         raise fusepy.FuseOSError(errno.ENOENT)
 
-    # --- contents (not read by the tests; a file reads as zeros) --------------------------
+    # --- contents (a file reads as zeros; /control/log as the log) --------------------------
     def open(self, path, flags):
         self.getattr(path)
         return 0
 
     def read(self, path, size, offset, fh):
+        if path == "/control/log":
+            return self.log_text()[offset:offset + size]
         length = self.getattr(path)["st_size"]
         return b"\0" * max(0, min(size, length - offset))
 

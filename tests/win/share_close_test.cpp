@@ -48,6 +48,9 @@ TEST(TheRealProgram, ClosedWhileAShareDoesNotAnswerLetsANewStartShowItsWindow) {
   ASSERT_EQ(picked, "") << "folder dialog: " << picked;
   ASSERT_TRUE(test::WaitFor([] { return test::AskShare(L"listings-waiting") == 1; }))
       << "the Load's listing reached the share";
+  ASSERT_EQ(test::ProcessWaitingInTheShare(), "spisator.exe")
+      << "the listing waiting in the share is the program's\n"
+      << test::WhoWaitsInTheShare();
 
   // What the close box sends (Windows' own, or under Wine the window manager's).
   ::PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -64,7 +67,8 @@ TEST(TheRealProgram, ClosedWhileAShareDoesNotAnswerLetsANewStartShowItsWindow) {
   ASSERT_EQ(test::AskShare(L"listings-waiting"), 1) << "the share still does not answer";
   ASSERT_TRUE(first.Running())
       << "under Wine the first program cannot end while its thread waits in the share; "
-         "without that this case shows nothing";
+         "without that this case shows nothing\n"
+      << test::WhoWaitsInTheShare();
 
   const long long started = test::Ticks();
   test::Program second;
@@ -75,7 +79,8 @@ TEST(TheRealProgram, ClosedWhileAShareDoesNotAnswerLetsANewStartShowItsWindow) {
          "with status "
       << second.ExitCode(0) << ")";
   const double secondShowed = test::TicksToSeconds(test::Ticks() - started);
-  EXPECT_TRUE(first.Running()) << "the first program was still there as the second one showed";
+  EXPECT_TRUE(first.Running()) << "the first program was still there as the second one showed\n"
+                               << test::WhoWaitsInTheShare();
   std::printf("window gone %.2f s after Tak; the second start's window after %.2f s\n", windowWent,
               secondShowed);
 
