@@ -16,6 +16,7 @@
 #include "app_harness.h"
 #include "bench_support.h"
 #include "clock.h"
+#include "host.h"
 #include "share.h"
 #include "ui/text_convert.h"
 
@@ -61,6 +62,11 @@ int main(int argc, char** argv) {
   if (!test::ShareMounted()) {
     std::printf(
         "share_bench: no share is mapped as N: (scripts/fuse-share.sh; it needs /dev/fuse)\n");
+    return run.Finish(bench::Verdict::kCouldNotRun);
+  }
+  // The program takes the share's number of lookups only for a drive the system calls remote.
+  if (test::DriveTypeOnceItIs(L"N:\\", DRIVE_REMOTE) != DRIVE_REMOTE) {
+    std::printf("share_bench: N: is no network drive (HKLM\\Software\\Wine\\Drives)\n");
     return run.Finish(bench::Verdict::kCouldNotRun);
   }
   TForm1* form = run.StartMainWindow();

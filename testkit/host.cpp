@@ -42,4 +42,13 @@ bool RunHost(const wchar_t* program, const std::string& commandLine, DWORD waitM
   return true;
 }
 
+UINT DriveTypeOnceItIs(const wchar_t* root, UINT expected, DWORD waitMs) {
+  const ULONGLONG until = ::GetTickCount64() + waitMs;
+  for (;;) {
+    const UINT type = ::GetDriveTypeW(root);
+    if (type == expected || !RunningUnderWine() || ::GetTickCount64() >= until) return type;
+    ::Sleep(50);
+  }
+}
+
 }  // namespace test

@@ -17,4 +17,11 @@ std::string UnixPath(const std::u16string& path);
 bool RunHost(const wchar_t* program, const std::string& commandLine, DWORD waitMs = 10000,
              std::string* why = nullptr);
 
+// The type of the drive `root` ("N:\\"), once it is `expected` or `waitMs` have passed. Wine asks
+// its mount manager for the type of a drive on a disk file system, and takes every drive for fixed
+// while the manager cannot be reached: under Wine the manager starts with the prefix's first
+// program, beside it, so a test's first question may come before it answers. On Windows the
+// manager answers from boot, and the first answer is the one returned.
+UINT DriveTypeOnceItIs(const wchar_t* root, UINT expected, DWORD waitMs = 15000);
+
 }  // namespace test

@@ -846,7 +846,7 @@ constexpr wchar_t kNetworkDrive[] = L"M:\\";
 
 // A share takes more lookups in flight than a local disk, whichever way its path names it.
 TEST_F(LoadTest, AShareInEveryFormOfItsPathTakesTheSharesLookupsInFlightALocalDiskItsOwn) {
-  ASSERT_EQ(::GetDriveTypeW(kNetworkDrive), static_cast<UINT>(DRIVE_REMOTE))
+  ASSERT_EQ(test::DriveTypeOnceItIs(kNetworkDrive, DRIVE_REMOTE), static_cast<UINT>(DRIVE_REMOTE))
       << "M: is no network drive: the fixture map_network_drive maps it, run through ctest";
   ASSERT_EQ(::GetDriveTypeW(L"C:\\"), static_cast<UINT>(DRIVE_FIXED));
   constexpr unsigned kShare = 16;

@@ -14,6 +14,7 @@
 #include "answer_clock.h"
 #include "child_process.h"
 #include "clock.h"
+#include "host.h"
 #include "core/size_label.h"
 #include "input.h"
 #include "listing/folder_item.h"
@@ -121,7 +122,8 @@ TEST_F(AShare, WhoseListingWaitsLeavesTheWindowAnsweringAndEscEndsTheLoadQuietly
 // For the message of a drive that is not the network drive it should be: what this prefix's
 // registry says of N: (Wine's mount manager reads it as it starts), whether the mount manager,
 // which Wine asks for a drive's type, answers at all, and the type a second later, which tells a
-// passing state from a lasting one.
+// passing state from a lasting one (the type has been waited for already, as the manager may
+// start after the test).
 std::string WhyNIsNotANetworkDrive() {
   wchar_t value[64]{};
   DWORD size = sizeof(value);
@@ -148,7 +150,7 @@ std::string WhyNIsNotANetworkDrive() {
 // once however busy the machine is), every file's size looked up once after the listing.
 TEST_F(AShare, OnANetworkDriveHasSixteenLookupsInFlight) {
   SPISATOR_REQUIRE_SHARE();
-  ASSERT_EQ(::GetDriveTypeW(L"N:\\"), static_cast<UINT>(DRIVE_REMOTE))
+  ASSERT_EQ(test::DriveTypeOnceItIs(L"N:\\", DRIVE_REMOTE), static_cast<UINT>(DRIVE_REMOTE))
       << "N: is mapped as a network drive (HKLM\\Software\\Wine\\Drives); "
       << WhyNIsNotANetworkDrive();
   test::TellShare(L"delay-100");
