@@ -70,4 +70,11 @@ for signal in INT TERM HUP; do
   trap 'kill -'"$signal"' "$run" 2>/dev/null; wait "$run"; exit $?' "$signal"
 done
 wait "$run"
-exit $?
+status=$?
+# A run that ends by a signal, or before its program could say anything, leaves no other trace.
+if ((status > 128 && status != 124)); then
+  echo "wine-run: $1 ended by signal $(kill -l $((status - 128)) 2>/dev/null) (status $status)" >&2
+elif ((status != 0)); then
+  echo "wine-run: $1 ended with status $status" >&2
+fi
+exit $status
