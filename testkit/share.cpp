@@ -74,7 +74,7 @@ std::string WhoWaitsInTheShare() {
   }
   const std::wstring id = std::to_wstring(process);
   said << "the listing that waits longest is process " << process << "'s ("
-       << ProcessWaitingInTheShare() << "), its threads (id, state, where they wait):";
+       << ProcLine(id + L"\\comm") << "), its threads (id, state, where they wait):";
   WIN32_FIND_DATAW found{};
   const HANDLE threads = ::FindFirstFileW((L"Z:\\proc\\" + id + L"\\task\\*").c_str(), &found);
   if (threads == INVALID_HANDLE_VALUE) {
